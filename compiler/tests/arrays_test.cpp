@@ -7,7 +7,7 @@
 #include "test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace arrays_test {
 
 constexpr std::uint16_t kOut = 0x0340;  // results as words from here, clear of the array area
 
@@ -202,5 +202,5 @@ TEST(MouseX, ReadsSixteenBitsEverywhere) {
     results.check(test::run_in_both_machines(src, script));
 }
 
-}  // namespace
+}  // namespace arrays_test
 }  // namespace orvane

@@ -16,7 +16,7 @@
 #include "test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace codegen_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -532,5 +532,5 @@ TEST(Listing, SpansTextsAndPetscii) {
     EXPECT_EQ(codegen::ascii_to_petscii('_', false), 0x3F);
 }
 
-}  // namespace
+}  // namespace codegen_test
 }  // namespace orvane

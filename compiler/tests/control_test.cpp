@@ -9,7 +9,7 @@
 #include "test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace control_test {
 
 constexpr int kOut = 0xC000;  // results from here (no arrays declared)
 
@@ -524,5 +524,5 @@ TEST(ControlNesting, BodiesNestedToTheFrontEndsLimitCompile) {
     EXPECT_GT(r.map.code.size(), static_cast<std::size_t>(depth) * 3);
 }
 
-}  // namespace
+}  // namespace control_test
 }  // namespace orvane

@@ -13,7 +13,7 @@
 #include "test_support.hpp"
 
 namespace orvane::test {
-namespace {
+namespace data_files_test {
 
 // Hand-made files, built byte by byte as the formats define them.
 Bytes nqmp(std::uint8_t version, std::uint8_t flags, std::uint16_t w, std::uint16_t h,
@@ -380,5 +380,5 @@ TEST(DataFileStatements, MissingFilesQuoteTheJoinedPath) {
                   "line 5: variable 'sid_init' is not declared (use 'var sid_init' first)"}));
 }
 
-}  // namespace
+}  // namespace data_files_test
 }  // namespace orvane::test

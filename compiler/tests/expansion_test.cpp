@@ -3,7 +3,7 @@
 #include "program_runs.hpp"
 
 namespace orvane::test {
-namespace {
+namespace expansion_test {
 
 Bytes pattern(std::size_t n = 300) {
     Bytes b(n);
@@ -103,5 +103,5 @@ TEST(Reu, StoresTheRegistersInOrder) {
     EXPECT_NE(words.find("A5 04 8D 07 DF A9 00 8D 08 DF"), std::string::npos) << words;
 }
 
-}  // namespace
+}  // namespace expansion_test
 }  // namespace orvane::test

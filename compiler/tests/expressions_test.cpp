@@ -1,7 +1,7 @@
 #include "test_support.hpp"
 
 namespace orvane::test {
-namespace {
+namespace expressions_test {
 
 struct ExprCase {
     const char* name;
@@ -227,5 +227,5 @@ TEST(SyntaxTree, CopiesAreDeepAndEqual) {
               "[Number { value: 1 }, StringLit { value: \"x\" }] } }");
 }
 
-}  // namespace
+}  // namespace expressions_test
 }  // namespace orvane::test

@@ -5,7 +5,7 @@
 #include "program_runs.hpp"
 
 namespace orvane::test {
-namespace {
+namespace files_test {
 
 // 300 bytes nobody would write by accident.
 Bytes pattern(std::size_t n = 300) {
@@ -171,5 +171,5 @@ TEST(Files, LoadBytesAndNameRegions) {
     EXPECT_EQ(names, (std::vector<std::string>{"nq_load_filename", "nq_load_filename_2"}));
 }
 
-}  // namespace
+}  // namespace files_test
 }  // namespace orvane::test

@@ -7,7 +7,7 @@
 #include "test_support.hpp"
 
 namespace orvane::test {
-namespace {
+namespace graphics_test {
 
 using Ranges = std::vector<c64sim::AddressRange>;
 
@@ -844,5 +844,5 @@ TEST(Shapes, EveryRoutineIsPlacedOnceInItsOrderAndSharedByItsCalls) {
     EXPECT_EQ(calls, 2);
 }
 
-}  // namespace
+}  // namespace graphics_test
 }  // namespace orvane::test

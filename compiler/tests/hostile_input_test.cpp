@@ -5,7 +5,7 @@
 #include "test_support.hpp"
 
 namespace orvane::test {
-namespace {
+namespace hostile_input_test {
 
 const char* kSample = R"(# every statement family in one program
 const top = $C000
@@ -188,5 +188,5 @@ TEST(HostileInput, IncludeFanOutAndDepthAreBounded) {
     EXPECT_TRUE(count);
 }
 
-}  // namespace
+}  // namespace hostile_input_test
 }  // namespace orvane::test

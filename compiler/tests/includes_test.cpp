@@ -8,7 +8,7 @@
 #include "test_support.hpp"
 
 namespace orvane::test {
-namespace {
+namespace includes_test {
 
 namespace fs = std::filesystem;
 
@@ -151,5 +151,5 @@ TEST(Includes, ConstantsFlowBothWays) {
     EXPECT_TRUE(r.messages.empty()) << r.messages.front();
 }
 
-}  // namespace
+}  // namespace includes_test
 }  // namespace orvane::test

@@ -13,7 +13,7 @@
 #include "test_support.hpp"
 
 namespace orvane::codegen {
-namespace {
+namespace inline_asm_test {
 
 std::string hex(const std::vector<std::uint8_t>& bytes) {
     std::string out;
@@ -208,5 +208,5 @@ TEST(InlineAsm, AgreesWithAcmeOnRandomInstructions) {
     compare_with_acme(lines);
 }
 
-}  // namespace
+}  // namespace inline_asm_test
 }  // namespace orvane::codegen

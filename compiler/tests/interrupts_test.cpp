@@ -10,7 +10,7 @@
 #include "test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace interrupts_test {
 
 using test::kFrame;
 using test::run_with_interrupts;
@@ -275,5 +275,5 @@ TEST(Handlers, ForwardSubsAndTheirTemporaries) {
               "SUB is not re-entrant, so give the handler its own SUB");
 }
 
-}  // namespace
+}  // namespace interrupts_test
 }  // namespace orvane

@@ -3,7 +3,7 @@
 #include "program_runs.hpp"
 
 namespace orvane::test {
-namespace {
+namespace io_statements_test {
 
 Bytes small_map(bool colors) {
     Bytes b = {'N', 'Q', 'M', 'P', 1, static_cast<std::uint8_t>(colors ? 1 : 0), 40, 0,
@@ -111,5 +111,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "koala load cannot be combined with load sid in one program"}),
     case_name<MessageCase>);
 
-}  // namespace
+}  // namespace io_statements_test
 }  // namespace orvane::test

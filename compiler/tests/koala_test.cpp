@@ -5,7 +5,7 @@
 #include "program_runs.hpp"
 
 namespace orvane::test {
-namespace {
+namespace koala_test {
 
 struct Picture {
     std::uint8_t background = 0x1B;  // above 15: only the low nibble reaches $D021
@@ -100,5 +100,5 @@ TEST(Koala, CodeMustEndBelowTheBitmap) {
               "$2001)");
 }
 
-}  // namespace
+}  // namespace koala_test
 }  // namespace orvane::test

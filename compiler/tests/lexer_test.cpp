@@ -1,7 +1,7 @@
 #include "test_support.hpp"
 
 namespace orvane::test {
-namespace {
+namespace lexer_test {
 
 using K = TokenKind;
 Token T(K k) {
@@ -133,5 +133,5 @@ TEST(Lexer, TokenKindsAreComplete) {
     EXPECT_EQ(kTokenKindCount, 194);
 }
 
-}  // namespace
+}  // namespace lexer_test
 }  // namespace orvane::test

@@ -3,7 +3,7 @@
 #include "program_runs.hpp"
 
 namespace orvane::test {
-namespace {
+namespace maps_test {
 
 // A map file in the compiler's own binary map format.
 struct MapModel {
@@ -144,5 +144,5 @@ TEST(Maps, SetUpAndPointerBytes) {
     EXPECT_EQ(names, std::vector<std::string>{"nq_map_chars"});
 }
 
-}  // namespace
+}  // namespace maps_test
 }  // namespace orvane::test

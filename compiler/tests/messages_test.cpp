@@ -2,7 +2,7 @@
 #include "test_support.hpp"
 
 namespace orvane::test {
-namespace {
+namespace messages_test {
 
 struct MessageCase {
     const char* name;
@@ -249,5 +249,5 @@ TEST(MessageFormat, PlaceholdersAndHex) {
     EXPECT_EQ(msg::format("{} {}", {std::int64_t{-3}}), "-3 ");
 }
 
-}  // namespace
+}  // namespace messages_test
 }  // namespace orvane::test

@@ -5,7 +5,7 @@
 #include "program_runs.hpp"
 
 namespace orvane::test {
-namespace {
+namespace mouse_test {
 
 // The decoding: the first call sets (152, 100); later calls measure the 7-bit POT difference
 // and move by half of it, ignoring 0 and +1 to the right and -1 to the left (the older
@@ -135,5 +135,5 @@ TEST(Mouse, StartUpClearsTheStartedFlagAndTheRoutineSize) {
     EXPECT_EQ(r.map.code.size() - r.map.symbols[0].offset, 267u);
 }
 
-}  // namespace
+}  // namespace mouse_test
 }  // namespace orvane::test

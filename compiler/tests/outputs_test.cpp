@@ -15,7 +15,7 @@
 #include "test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace outputs_test {
 
 CompileResult compile(std::string_view source, std::optional<std::string> path = std::nullopt) {
     return compile_with_path(source, CompileOptions{}, path);
@@ -323,5 +323,5 @@ TEST(DebugTexts, AddressesMatchTheRunningProgram) {
     EXPECT_NE(r.asm_text.find(label_line, at), std::string::npos) << r.asm_text;
 }
 
-}  // namespace
+}  // namespace outputs_test
 }  // namespace orvane

@@ -11,7 +11,7 @@ void PrintTo(const LoadedPair& p, std::ostream* os) {
 }  // namespace orvane::quality
 
 namespace orvane {
-namespace {
+namespace quality_test {
 
 const std::filesystem::path kPairs = std::filesystem::path(ORVANE_QUALITY_PAIRS);
 
@@ -63,5 +63,5 @@ TEST(QualityPairs, RepeatBlocks) {
     }
 }
 
-}  // namespace
+}  // namespace quality_test
 }  // namespace orvane

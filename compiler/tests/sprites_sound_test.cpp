@@ -11,7 +11,7 @@
 #include "test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace sprites_sound_test {
 
 using test::kFrame;
 using test::run_with_interrupts;
@@ -253,5 +253,5 @@ TEST(Messages, InterruptSpriteAndSoundStatements) {
         << errors_of(r)[0];
 }
 
-}  // namespace
+}  // namespace sprites_sound_test
 }  // namespace orvane

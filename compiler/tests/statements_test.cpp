@@ -1,7 +1,7 @@
 #include "test_support.hpp"
 
 namespace orvane::test {
-namespace {
+namespace statements_test {
 
 using B = BinOp;
 
@@ -510,5 +510,5 @@ TEST(Statements, CommentsOnlyGiveNothing) {
     EXPECT_TRUE(r.lines.empty());
 }
 
-}  // namespace
+}  // namespace statements_test
 }  // namespace orvane::test

@@ -12,7 +12,7 @@
 #include "test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace text_output_test {
 
 CompileResult compile_text(std::string_view source) {
     CompileOptions options;
@@ -306,5 +306,5 @@ TEST(Printing, StringThroughItsPointer) {
     }
 }
 
-}  // namespace
+}  // namespace text_output_test
 }  // namespace orvane

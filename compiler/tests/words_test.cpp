@@ -10,7 +10,7 @@
 #include "test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace words_test {
 
 constexpr std::uint16_t kOut = 0xC000;  // results as words from here (no arrays declared)
 
@@ -485,5 +485,5 @@ TEST(GenWordAssign, AppendsNothingWhenItAnswersFalse) {
     }
 }
 
-}  // namespace
+}  // namespace words_test
 }  // namespace orvane

@@ -14,7 +14,7 @@
 #include "commands/sid_file.h"
 
 namespace quorvel {
-namespace {
+namespace asset_commands_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -821,11 +821,11 @@ TEST(SnapshotPath, BesideTheDocumentOrInTheConfigurationFolder) {
                       {"error", "The per-user configuration folder could not be determined."}}}}));
 }
 
-}  // namespace
+}  // namespace asset_commands_test
 }  // namespace quorvel
 
 namespace quorvel {
-namespace {
+namespace asset_commands_test {
 
 // A program names its binaries and tunes itself: a file outside the program's
 // folder, the working folder and the samples (by its path, or through a link)
@@ -875,11 +875,11 @@ TEST(AssetCommands, FilesOutsideTheProgramsFolderWaitForTheUsersYes) {
     }
 }
 
-}  // namespace
+}  // namespace asset_commands_test
 }  // namespace quorvel
 
 namespace quorvel {
-namespace {
+namespace asset_commands_test {
 
 // A card's file that cannot be read says why, naming it: a link that leads
 // round in a loop is no missing file.
@@ -904,5 +904,5 @@ TEST(AssetCommands, UnreadableCardFilesSayWhyAndNameTheFile) {
     }
 }
 
-}  // namespace
+}  // namespace asset_commands_test
 }  // namespace quorvel

@@ -16,7 +16,7 @@
 #include "platform/host_texts.h"
 
 namespace quorvel {
-namespace {
+namespace build_commands_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -503,5 +503,5 @@ TEST(Sidecars, PathsBesideTheProgram) {
     }
 }
 
-}  // namespace
+}  // namespace build_commands_test
 }  // namespace quorvel

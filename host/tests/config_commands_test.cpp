@@ -16,7 +16,7 @@
 #include "platform/atomic_file.h"
 
 namespace quorvel {
-namespace {
+namespace config_commands_test {
 
 using nlohmann::json;
 using testing::Host;
@@ -521,5 +521,5 @@ TEST(ConfigFile, InstancesInSeparateProcessesLoseNoKey) {
     EXPECT_EQ(ConfigStore(dir.path).read().size(), static_cast<std::size_t>(kProcesses * kKeys));
 }
 
-}  // namespace
+}  // namespace config_commands_test
 }  // namespace quorvel

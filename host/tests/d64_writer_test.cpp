@@ -13,7 +13,7 @@
 #include "platform/process_runner.h"
 
 namespace quorvel {
-namespace {
+namespace d64_writer_test {
 
 namespace fs = std::filesystem;
 using testing::readFile;
@@ -269,5 +269,5 @@ TEST(D64Writer, ReplacesAnImageAndLowerCaseBecomesPetsciiCapitals) {
     EXPECT_EQ(image.substr(bam + 4 * 17, 4), std::string("\x14\xFE\xFF\x1F", 4));
 }
 
-}  // namespace
+}  // namespace d64_writer_test
 }  // namespace quorvel

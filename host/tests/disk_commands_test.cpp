@@ -22,7 +22,7 @@
 #include "platform/host_texts.h"
 
 namespace quorvel {
-namespace {
+namespace disk_commands_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -734,14 +734,14 @@ TEST(RunD64, AFailedSideFileDropsTheImage) {
     EXPECT_TRUE(jsonLines(host.viceLog).empty());
 }
 
-}  // namespace
+}  // namespace disk_commands_test
 }  // namespace quorvel
 
 #ifdef QUORVEL_HAS_FAKE_ULTIMATE
 #include "fake_ultimate.h"
 
 namespace quorvel {
-namespace {
+namespace disk_commands_test {
 
 using fake_ultimate::Route;
 using nlohmann::json;
@@ -841,6 +841,6 @@ TEST(UltimateD64, FailuresAreToldApartAndLeaveNoFiles) {
     }
 }
 
-}  // namespace
+}  // namespace disk_commands_test
 }  // namespace quorvel
 #endif

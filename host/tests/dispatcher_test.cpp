@@ -11,7 +11,7 @@
 #include "command_rows.h"
 
 namespace quorvel {
-namespace {
+namespace dispatcher_test {
 
 using nlohmann::json;
 using testing::Call;
@@ -274,5 +274,5 @@ TEST(Contract, BridgeMethodsMatchTheCommandTable) {
     EXPECT_EQ(seen.size(), 59u);
 }
 
-}  // namespace
+}  // namespace dispatcher_test
 }  // namespace quorvel

@@ -15,7 +15,7 @@
 #include "platform/file_read.h"
 
 namespace quorvel {
-namespace {
+namespace file_commands_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -974,11 +974,11 @@ TEST(TextFileParts, AReadGivesTheFileAsItWasInWholeCharacters) {
     }
 }
 
-}  // namespace
+}  // namespace file_commands_test
 }  // namespace quorvel
 
 namespace quorvel {
-namespace {
+namespace file_commands_test {
 
 // A name the dialog hands over that is not UTF-8 ("bad\xff.nq") would reach
 // the page as "bad\u{FFFD}.nq" and come back to the next save as that other
@@ -1035,11 +1035,11 @@ TEST(ChosenNames, ANameThatIsNotUtf8IsRefusedAndNothingIsWritten) {
     }
 }
 
-}  // namespace
+}  // namespace file_commands_test
 }  // namespace quorvel
 
 namespace quorvel {
-namespace {
+namespace file_commands_test {
 
 // The page tells the members outside a project's folder by where they really
 // lead: each member gets its real path (links followed, ".." taken, never
@@ -1085,5 +1085,5 @@ TEST(ProjectFile, MembersComeWithWhereTheyReallyLead) {
     EXPECT_EQ(picked.at("realPath"), secret);
 }
 
-}  // namespace
+}  // namespace file_commands_test
 }  // namespace quorvel

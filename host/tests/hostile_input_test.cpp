@@ -11,7 +11,7 @@
 #include "platform/task_pool.h"
 
 namespace quorvel {
-namespace {
+namespace hostile_input_test {
 
 using nlohmann::json;
 using testing::Host;
@@ -141,5 +141,5 @@ TEST(TaskPool, GrowsToItsCapAndGivesIdleThreadsBack) {
     EXPECT_EQ(second, 20);
 }
 
-}  // namespace
+}  // namespace hostile_input_test
 }  // namespace quorvel

@@ -9,7 +9,7 @@
 #include "fake_ultimate.h"
 
 namespace quorvel {
-namespace {
+namespace http_client_test {
 
 using namespace std::chrono_literals;
 using fake_ultimate::Behaviour;
@@ -165,6 +165,6 @@ TEST(HttpClient, UnusableAnswersAndAddressesAreErrors) {
     EXPECT_EQ(device.requests().size(), 1u);
 }
 
-}  // namespace
+}  // namespace http_client_test
 }  // namespace quorvel
 #endif

@@ -15,7 +15,7 @@
 #include "platform/file_replace.h"
 
 namespace quorvel {
-namespace {
+namespace leftovers_test {
 
 namespace fs = std::filesystem;
 using testing::writeFile;
@@ -118,5 +118,5 @@ TEST(Leftovers, ASaveNotesItsTemporaryFileBeforeCreatingIt) {
     EXPECT_EQ(order, (std::vector<int>{inRecords, inUser}));
 }
 
-}  // namespace
+}  // namespace leftovers_test
 }  // namespace quorvel

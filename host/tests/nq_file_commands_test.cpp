@@ -12,7 +12,7 @@
 #include "commands/orvane_manual.h"
 
 namespace quorvel {
-namespace {
+namespace nq_file_commands_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -401,5 +401,5 @@ TEST(NqManual, CallsAtOnceOpenOnlyWholeCopies) {
     EXPECT_EQ(left, (std::set<std::string>{"Orvane-MANUAL.pdf", "unfinished-saves"}));
 }
 
-}  // namespace
+}  // namespace nq_file_commands_test
 }  // namespace quorvel

@@ -8,7 +8,7 @@
 #include "bridge_test_support.h"
 
 namespace quorvel {
-namespace {
+namespace orvane_commands_test {
 
 using nlohmann::json;
 using testing::Host;
@@ -118,5 +118,5 @@ TEST(CompileOrvane, NeverThrows) {
     EXPECT_NO_THROW(toJsonText(r));
 }
 
-}  // namespace
+}  // namespace orvane_commands_test
 }  // namespace quorvel

@@ -10,7 +10,7 @@
 #include "orvane/front_end.hpp"
 
 namespace quorvel {
-namespace {
+namespace orvane_manual_test {
 
 struct Example {
     int line = 0;  // where the program starts in the manual's source
@@ -49,7 +49,7 @@ TEST(OrvaneManual, EveryExampleProgramParses) {
     }
 }
 
-}  // namespace
+}  // namespace orvane_manual_test
 }  // namespace quorvel
 
 #endif

@@ -7,7 +7,7 @@
 #include "platform/scripted_dialogs.h"
 
 namespace quorvel {
-namespace {
+namespace page_file_chooser_test {
 
 using Files = std::optional<std::vector<std::string>>;
 
@@ -51,5 +51,5 @@ TEST(PageFileChooser, AFailedOrClosedDialogIsACancel) {
     EXPECT_EQ(answerPageFileChoice(closing), std::nullopt);
 }
 
-}  // namespace
+}  // namespace page_file_chooser_test
 }  // namespace quorvel

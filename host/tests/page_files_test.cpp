@@ -12,7 +12,7 @@
 #include "app/app_config.h"
 
 namespace quorvel {
-namespace {
+namespace page_files_test {
 
 const PageFileTable& table() {
     static const PageFileTable t = PageFileTable::embedded();
@@ -180,5 +180,5 @@ TEST(PageFiles, IndexPageCarriesBothInlineScripts) {
     EXPECT_NE(head.find("<script>"), std::string::npos) << "theme script belongs in the head";
 }
 
-}  // namespace
+}  // namespace page_files_test
 }  // namespace quorvel

@@ -7,7 +7,7 @@
 #include "command_rows.h"
 
 namespace quorvel {
-namespace {
+namespace records_test {
 
 using nlohmann::json;
 using testing::findCommand;
@@ -168,5 +168,5 @@ TEST(RecordDecoding, KeepsEveryFieldAsSent) {
     EXPECT_FALSE(disk.diskName.has_value());
 }
 
-}  // namespace
+}  // namespace records_test
 }  // namespace quorvel

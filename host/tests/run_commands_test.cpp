@@ -19,7 +19,7 @@
 #include "platform/atomic_file.h"
 
 namespace quorvel {
-namespace {
+namespace run_commands_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -408,5 +408,5 @@ TEST(DebuggerLists, SymbolNamesFollowUnicodeCaseAndClasses) {
     }
 }
 
-}  // namespace
+}  // namespace run_commands_test
 }  // namespace quorvel

@@ -10,7 +10,7 @@
 #include "commands/sid_file.h"
 
 namespace quorvel {
-namespace {
+namespace sample_tune_test {
 
 std::string readResource(const char* name) {
     std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/resources/samples/" + name,
@@ -35,5 +35,5 @@ TEST(SampleTune, HeaderNamesTheTuneAndItsEntryPoints) {
     EXPECT_EQ(info.bytes, readResource("Velmo_Intro_music.bin"));
 }
 
-}  // namespace
+}  // namespace sample_tune_test
 }  // namespace quorvel

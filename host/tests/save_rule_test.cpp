@@ -6,7 +6,7 @@
 #include "bridge_test_support.h"
 
 namespace quorvel {
-namespace {
+namespace save_rule_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -79,5 +79,5 @@ TEST(SaveRule, AMissingFolderIsRefusedAndNotCreated) {
     }
 }
 
-}  // namespace
+}  // namespace save_rule_test
 }  // namespace quorvel

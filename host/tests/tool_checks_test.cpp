@@ -12,7 +12,7 @@
 #include "commands/command_support.h"
 
 namespace quorvel {
-namespace {
+namespace tool_checks_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -187,5 +187,5 @@ TEST(ToolChecks, AC1541BesideViceThatCannotStartIsNamed) {
     }
 }
 
-}  // namespace
+}  // namespace tool_checks_test
 }  // namespace quorvel

@@ -10,7 +10,7 @@
 #include "fake_ultimate.h"
 
 namespace quorvel {
-namespace {
+namespace ultimate_commands_test {
 
 using namespace std::chrono_literals;
 using fake_ultimate::Behaviour;
@@ -278,6 +278,6 @@ TEST(UltimateRun, ProgramBytesOutOfRangeAreRejected) {
     EXPECT_TRUE(host.log->asked.empty());
 }
 
-}  // namespace
+}  // namespace ultimate_commands_test
 }  // namespace quorvel
 #endif

@@ -6,7 +6,7 @@
 #include <fstream>
 
 namespace quorvel {
-namespace {
+namespace window_state_test {
 
 namespace fs = std::filesystem;
 
@@ -83,5 +83,5 @@ TEST_F(WindowStateTest, FailedSaveLeavesOldFile) {
     EXPECT_TRUE(fs::is_directory(dir_ / "blocked"));
 }
 
-}  // namespace
+}  // namespace window_state_test
 }  // namespace quorvel
