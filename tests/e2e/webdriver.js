@@ -465,7 +465,12 @@ export class Driver {
     const exited = new Promise((r) => (this.proc.exitCode !== null || this.proc.signalCode !== null ? r() : this.proc.on('exit', r)));
     const signalGroup = (sig) => { try { process.kill(-this.proc.pid, sig); } catch { /* already gone */ } };
     this.proc.kill('SIGTERM');
-    if (await Promise.race([exited.then(() => true), sleep(5000).then(() => false)]) === false) signalGroup('SIGKILL');
+    // the backstop's timer goes once the driver has ended: a pending timer holds the test's
+    // process (and its window slot) open for the rest of its five seconds
+    let backstop;
+    const late = new Promise((r) => { backstop = setTimeout(() => r(false), 5000); });
+    if (await Promise.race([exited.then(() => true), late]) === false) signalGroup('SIGKILL');
+    clearTimeout(backstop);
     await exited;
     // the app ends by itself once its session is gone (it may still be saving its settings);
     // one that is left behind must not hold the test open through the pipes
