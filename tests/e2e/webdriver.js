@@ -451,8 +451,27 @@ export class Driver {
     await this.request('POST', this.sessionPath(`/element/${el[ELEMENT]}/value`), { text });
   }
 
+  /**
+   * The window as the engine paints it. The driver answers with the frame after its request,
+   * and a page that changes nothing paints none (the window tests draw without GL, see the e2e
+   * entries' environment): a 1-pixel mark in the corner, out of every region a test reads and
+   * too faint to see, changes for a few frames so that one comes, and goes afterwards.
+   */
   async screenshot() {
-    return Buffer.from(await this.request('GET', this.sessionPath('/screenshot')), 'base64');
+    const mark = (script) => this.exec(script).catch(() => {}); // a page between loads has no mark
+    await mark(`let n = document.getElementById('e2e-frame-mark');
+      if (!n) {
+        n = document.createElement('div');
+        n.id = 'e2e-frame-mark';
+        n.style.cssText = 'position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+        document.documentElement.appendChild(n);
+      }
+      let k = 0;
+      const step = () => { n.style.background = k % 2 ? 'rgba(0,0,0,0.01)' : 'rgba(0,0,0,0.02)'; if (++k < 30) requestAnimationFrame(step); };
+      requestAnimationFrame(step);`);
+    const png = Buffer.from(await this.request('GET', this.sessionPath('/screenshot')), 'base64');
+    await mark(`document.getElementById('e2e-frame-mark')?.remove()`);
+    return png;
   }
 
   /** Ends the session (which closes the app) and the driver. */
