@@ -103,7 +103,12 @@ test('the curve editor in the window: graph, ball, insert, demo, save and load',
     // Load curve through the chooser: a 16-bit table of three values
     const file = join(home.out, 'three.bin');
     writeFileSync(file, Uint8Array.from([10, 64, 44, 0, 1, 1]));
+    // the chosen file is read later than the frames the chooser waits for, as on a loaded machine
+    await driver.exec(`const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = function () { return new Promise((r) => setTimeout(r, 300)).then(() => read.call(this)); };
+      return true;`);
     await chooseFile(driver, '#cg-load-file', file);
+    await driver.waitFor(`return document.getElementById('cg-meta-bytes').textContent === '6 Bytes (lo+hi)'`);
     const loaded = await exec(driver, `done({ values: Array.from(cg._CG_STATE.samples), count: document.getElementById('cg-count-num').value,
       text: document.getElementById('cg-output').textContent });`);
     assert.deepEqual(loaded.values, [10, 320, 300]);

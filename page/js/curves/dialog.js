@@ -625,7 +625,10 @@ function wireControls() {
   }
 }
 
-/** Opens the dialog (wiring it the first time) and starts the preview once the canvases have their size. */
+/**
+ * Opens the dialog (wiring it the first time) with the table sampled from the
+ * controls, and draws and starts the preview once the canvases have their size.
+ */
 export function _cgOpenDialog() {
   const dialog = el('curve-gen-dialog');
   if (!dialog) return;
@@ -645,10 +648,17 @@ export function _cgOpenDialog() {
   applyPlayIcon();
   const label = el('cg-tempo-val');
   if (label) label.textContent = String(_CG_STATE.tempo);
+  // The table and its text follow the controls at once: a Save, Copy or Insert
+  // made before the first frames come takes the table the dialog shows.
+  _cgGenerateSamples();
+  _cgUpdateOutput();
+  // Once the canvases have their final size they are drawn; the table is not
+  // sampled again there, so a file loaded in the meantime stays the table.
   const raf = page.defaultView.requestAnimationFrame.bind(page.defaultView);
   raf(() => raf(() => {
     if (!dialog.open) return;
-    _cgRefreshAll();
+    _cgDrawGraph();
+    _cgDrawAnimation();
     startAnimation();
   }));
 }

@@ -243,6 +243,50 @@ test('"Save curve" hands the raw table and the label\'s file name to the host', 
   }
 });
 
+test('before the first frames come, Save, Copy and Insert take the table the controls show, and a table loaded meanwhile stays', () => {
+  // a slow machine: the page's frames wait until the test runs them
+  const frames = new Map();
+  let next = 1;
+  const own = { raf: win.requestAnimationFrame, caf: win.cancelAnimationFrame };
+  Object.assign(win, {
+    requestAnimationFrame: (run) => { frames.set(next, run); return next++; },
+    cancelAnimationFrame: (id) => frames.delete(id),
+  });
+  const runFrames = () => {
+    for (let k = 1; k <= 3; k++) {
+      const due = [...frames.values()];
+      frames.clear();
+      for (const run of due) run(1000 + 16 * k);
+    }
+  };
+  const saved = [];
+  const copied = [];
+  win.electronAPI = { saveBin: async (record) => saved.push(record) || { ok: true } };
+  Object.defineProperty(win.navigator, 'clipboard', { value: { writeText: async (text) => copied.push(text) }, configurable: true });
+  try {
+    call(openerName('curve-gen-dialog'), () => {});
+    click('cg-save-bin');
+    click('cg-copy');
+    assert.equal(saved[0]?.bytes.length, 256, 'the default table is saved');
+    assert.match(copied[0] ?? '', /Count: 256 bytes/);
+    assert.match($('cg-output').textContent, /Count: 256 bytes/);
+    assert.equal(_cgLoadFile(Uint8Array.from([7, 9, 11])), true);
+    runFrames();
+    assert.deepEqual(Array.from(_CG_STATE.samples), [7, 9, 11], 'the loaded table outlives the first frames');
+    click('cg-save-bin');
+    assert.deepEqual(saved[1]?.bytes, [7, 9, 11]);
+    $('curve-gen-dialog').close();
+    call(openerName('curve-gen-dialog'), () => {});
+    click('cg-insert');
+    assert.ok(tagged().length > 0, 'inserted at once');
+  } finally {
+    Object.assign(win, { requestAnimationFrame: own.raf, cancelAnimationFrame: own.caf });
+    _CG_STATE.animRaf = 0;
+    delete win.electronAPI;
+    delete win.navigator.clipboard;
+  }
+});
+
 test('Copy puts the table text on the clipboard; a refused clipboard says so', async () => {
   const copied = [];
   const clipboard = { writeText: async (text) => copied.push(text) };
