@@ -648,15 +648,15 @@ export function _cgOpenDialog() {
   applyPlayIcon();
   const label = el('cg-tempo-val');
   if (label) label.textContent = String(_CG_STATE.tempo);
-  // The table and its text follow the controls at once: a Save, Copy or Insert
-  // made before the first frames come takes the table the dialog shows.
+  // The table follows the controls at once: a Save, Copy or Insert made before
+  // the first frames come takes the table the controls show.
   _cgGenerateSamples();
-  _cgUpdateOutput();
-  // Once the canvases have their final size they are drawn; the table is not
-  // sampled again there, so a file loaded in the meantime stays the table.
+  // Once the canvases have their final size the text and the canvases show the
+  // table; it is not sampled again there, so a file loaded meanwhile stays.
   const raf = page.defaultView.requestAnimationFrame.bind(page.defaultView);
   raf(() => raf(() => {
     if (!dialog.open) return;
+    _cgUpdateOutput();
     _cgDrawGraph();
     _cgDrawAnimation();
     startAnimation();

@@ -269,7 +269,6 @@ test('before the first frames come, Save, Copy and Insert take the table the con
     click('cg-copy');
     assert.equal(saved[0]?.bytes.length, 256, 'the default table is saved');
     assert.match(copied[0] ?? '', /Count: 256 bytes/);
-    assert.match($('cg-output').textContent, /Count: 256 bytes/);
     assert.equal(_cgLoadFile(Uint8Array.from([7, 9, 11])), true);
     runFrames();
     assert.deepEqual(Array.from(_CG_STATE.samples), [7, 9, 11], 'the loaded table outlives the first frames');
