@@ -10,7 +10,7 @@
 // reachable by scrolling it.
 
 import assert from 'node:assert/strict';
-import { keys, ESCAPE, startGfx, shot } from './gfx-session.js';
+import { keys, ESCAPE, shot } from './gfx-session.js';
 
 /** Runs with [dialog id, CSS of the dialog's own scroll areas]; returns a list of fault texts. */
 export const DIALOG_FIT_FAULTS = `const [id, scrollAreas] = arguments;
@@ -129,34 +129,29 @@ const EDITOR_DIALOGS = [
 ];
 
 /**
- * Opens every asset editor's dialog in `lang` at both window sizes, with its
- * "Files" menu open where it has one, keeps each as a screenshot, and fails
- * with every place that does not fit.
+ * Opens every asset editor's dialog in `lang` at both window sizes in the app `driver` (each
+ * dialog is closed again), with its "Files" menu open where it has one, keeps each as a
+ * screenshot, and fails with every place that does not fit.
  */
-export async function editorDialogsFit(home, lang) {
-  const driver = await startGfx(home, []);
+export async function editorDialogsFit(driver, lang) {
   const found = {};
-  try {
-    await setLanguage(driver, lang);
-    for (const size of SIZES) {
-      await setSize(driver, size);
-      for (const [opener, id, areas] of EDITOR_DIALOGS) {
-        const where = `${id} ${size.join('x')} ${lang}`;
-        await openDialog(driver, opener, id);
-        const faults = await driver.exec(DIALOG_FIT_FAULTS, [id, areas]);
-        const fileBtn = await driver.exec(`return !!document.querySelector('#${id} .ed-file-btn')`);
-        if (fileBtn) {
-          await driver.pointerClick(`#${id} .ed-file-btn`);
-          faults.push(...(await driver.exec(DIALOG_FIT_FAULTS, [id, areas])).filter((f) => !faults.includes(f)));
-        }
-        await shot(driver, `layout-${id}-${size.join('x')}-${lang}.png`);
-        if (faults.length) found[where] = faults;
-        await closeDialog(driver, id);
+  await setLanguage(driver, lang);
+  for (const size of SIZES) {
+    await setSize(driver, size);
+    for (const [opener, id, areas] of EDITOR_DIALOGS) {
+      const where = `${id} ${size.join('x')} ${lang}`;
+      await openDialog(driver, opener, id);
+      const faults = await driver.exec(DIALOG_FIT_FAULTS, [id, areas]);
+      const fileBtn = await driver.exec(`return !!document.querySelector('#${id} .ed-file-btn')`);
+      if (fileBtn) {
+        await driver.pointerClick(`#${id} .ed-file-btn`);
+        faults.push(...(await driver.exec(DIALOG_FIT_FAULTS, [id, areas])).filter((f) => !faults.includes(f)));
       }
+      await shot(driver, `layout-${id}-${size.join('x')}-${lang}.png`);
+      if (faults.length) found[where] = faults;
+      await closeDialog(driver, id);
     }
-    assert.deepEqual(found, {});
-    assert.deepEqual(driver.consoleErrors(), []);
-  } finally {
-    await driver.stop();
   }
+  assert.deepEqual(found, {});
+  assert.deepEqual(driver.consoleErrors(), []);
 }

@@ -14,7 +14,11 @@ import { Driver, makeTestHome } from './webdriver.js';
 import { assemble } from './import-session.js';
 
 const home = makeTestHome();
-after(() => home.remove());
+let shared = null;
+after(async () => {
+  await shared?.stop();
+  home.remove();
+});
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 const shot = async (driver, name) => writeFileSync(join(artifacts, name), await driver.screenshot());
 const hasAcme = spawnSync('sh', ['-c', 'command -v acme']).status === 0;
@@ -86,6 +90,28 @@ async function typeOperand(driver, id, text) {
   assert.deepEqual(await driver.exec(MARKED_CARDS), []);
 }
 
+// the folders of the ACME case, and of the real program, its edited copy and their PRGs
+const ACME = { src: join(home.root, 'src'), out: join(home.root, 'out') };
+const TASS = { src: join(home.root, 'real'), edited: join(home.root, 'real-edited'), out: join(home.root, 'real-out') };
+
+/**
+ * The cases' one app, started on first use: its file dialogs answer the cases' opens and saves in
+ * the order they ask (a case skipped for want of its assembler asks none). Each case imports into a
+ * tab of its own.
+ */
+async function sharedApp() {
+  if (!shared) {
+    const dialogs = join(home.root, 'dialogs.json');
+    writeFileSync(dialogs, JSON.stringify([
+      ...(hasAcme ? [join(ACME.src, 'colors.a'), join(ACME.out, 'first.prg'), join(ACME.out, 'colors.prg')] : []),
+      ...(hasTass ? [join(TASS.src, 'useOfAMacro.asm'), join(TASS.out, 'first.prg'), join(TASS.out, 'edited.prg')] : []),
+    ].map((choose) => ({ choose }))));
+    shared = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+    await shared.openReady();
+  }
+  return shared;
+}
+
 /** Save PRG, its dialog answered with `file`: the bytes written there. */
 async function savedPrg(driver, file) {
   await driver.menuEntry('#save-prg');
@@ -95,29 +121,21 @@ async function savedPrg(driver, file) {
 
 test('Import ASM reads an ACME macro as blocks; its body edited in a card, Save PRG writes acme\'s PRG of the same edit', { skip: !hasAcme && 'acme is not installed (scripts/install-deps installs it)' }, async () => {
   mkdirSync(artifacts, { recursive: true });
-  const src = join(home.root, 'src');
-  const out = join(home.root, 'out');
+  const { src, out } = ACME;
   mkdirSync(src, { recursive: true });
   mkdirSync(out, { recursive: true });
   writeFileSync(join(src, 'colors.a'), SOURCE('$d020'));
   const before = acmePrg(out, 'before.a', SOURCE('$d020'));
   const wanted = acmePrg(out, 'edited.a', SOURCE('$d022'));
-  const dialogs = join(home.root, 'dialogs.json');
-  writeFileSync(dialogs, JSON.stringify([{ choose: join(src, 'colors.a') }, { choose: join(out, 'first.prg') }, { choose: join(out, 'colors.prg') }]));
-  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
-  try {
-    await driver.openReady();
-    const { kinds, store } = await imported(driver, 'colors.a');
-    assert.deepEqual(kinds, ['MACRO colors', 'ENDM ', 'MACRO inc16', 'ENDM ', 'INVOKE colors(2, 6)', 'INVOKE colors(BLACK, 1)', 'INVOKE inc16($FB)']);
-    assert.deepEqual(await savedPrg(driver, join(out, 'first.prg')), before, 'the source as acme builds it');
+  const driver = await sharedApp();
+  const { kinds, store } = await imported(driver, 'colors.a');
+  assert.deepEqual(kinds, ['MACRO colors', 'ENDM ', 'MACRO inc16', 'ENDM ', 'INVOKE colors(2, 6)', 'INVOKE colors(BLACK, 1)', 'INVOKE inc16($FB)']);
+  assert.deepEqual(await savedPrg(driver, join(out, 'first.prg')), before, 'the source as acme builds it');
 
-    // the body's "sta $d020" becomes "sta $d022" in its card
-    await typeOperand(driver, store.id, 'D022');
-    await shot(driver, 'import-macros-edited.png');
-    assert.deepEqual(await savedPrg(driver, join(out, 'colors.prg')), wanted, 'the edited source as acme builds it');
-  } finally {
-    await driver.stop();
-  }
+  // the body's "sta $d020" becomes "sta $d022" in its card
+  await typeOperand(driver, store.id, 'D022');
+  await shot(driver, 'import-macros-edited.png');
+  assert.deepEqual(await savedPrg(driver, join(out, 'colors.prg')), wanted, 'the edited source as acme builds it');
 });
 
 // a program from a public repository (its licence beside it) that calls a macro of the file it includes
@@ -130,9 +148,7 @@ test('Import ASM reads a real 64tass program\'s macro from its include file; its
 }, async () => {
   mkdirSync(artifacts, { recursive: true });
   // the program with its include folder as it is, and a copy with the store of the macro "poke" one address further
-  const src = join(home.root, 'real');
-  const edited = join(home.root, 'real-edited');
-  const out = join(home.root, 'real-out');
+  const { src, edited, out } = TASS;
   cpSync(REAL, src, { recursive: true });
   cpSync(REAL, edited, { recursive: true });
   mkdirSync(out, { recursive: true });
@@ -144,23 +160,16 @@ test('Import ASM reads a real 64tass program\'s macro from its include file; its
   const wanted = assemble('64tass', tass, join(edited, 'useOfAMacro.asm'));
   assert.ok(before && wanted, '64tass builds the program and its edit');
   assert.notDeepEqual(wanted, before);
-  const dialogs = join(home.root, 'real-dialogs.json');
-  writeFileSync(dialogs, JSON.stringify([{ choose: join(src, 'useOfAMacro.asm') }, { choose: join(out, 'first.prg') }, { choose: join(out, 'edited.prg') }]));
-  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
-  try {
-    await driver.openReady();
-    // the program loads at $02A7 as 64tass builds it: no start line in front
-    await driver.exec('const box = document.getElementById("basic-sys-toggle"); if (box.checked) box.click(); return box.checked;');
-    const { kinds, store } = await imported(driver, 'useOfAMacro.asm');
-    assert.deepEqual(kinds, ['MACRO poke', 'ENDM ', 'MACRO drawCharacterAt', 'ENDM ', 'INVOKE poke(BORDER_COLOR_REGISTER, RED)']);
-    assert.deepEqual(await savedPrg(driver, join(out, 'first.prg')), before, 'the program as 64tass builds it');
+  const driver = await sharedApp();
+  // the program loads at $02A7 as 64tass builds it: no start line in front
+  await driver.exec('const box = document.getElementById("basic-sys-toggle"); if (box.checked) box.click(); return box.checked;');
+  const { kinds, store } = await imported(driver, 'useOfAMacro.asm');
+  assert.deepEqual(kinds, ['MACRO poke', 'ENDM ', 'MACRO drawCharacterAt', 'ENDM ', 'INVOKE poke(BORDER_COLOR_REGISTER, RED)']);
+  assert.deepEqual(await savedPrg(driver, join(out, 'first.prg')), before, 'the program as 64tass builds it');
 
-    // the body's "sta \1" becomes "sta \1+1" in its card, where the parameter reads as a name; the card
-    // stands below the included file's constants
-    await typeOperand(driver, store.id, `${store.operand}+1`);
-    await shot(driver, 'import-macros-real-edited.png');
-    assert.deepEqual(await savedPrg(driver, join(out, 'edited.prg')), wanted, 'the edited program as 64tass builds it');
-  } finally {
-    await driver.stop();
-  }
+  // the body's "sta \1" becomes "sta \1+1" in its card, where the parameter reads as a name; the card
+  // stands below the included file's constants
+  await typeOperand(driver, store.id, `${store.operand}+1`);
+  await shot(driver, 'import-macros-real-edited.png');
+  assert.deepEqual(await savedPrg(driver, join(out, 'edited.prg')), wanted, 'the edited program as 64tass builds it');
 });

@@ -5,13 +5,13 @@
 // label and option of a shown select. A text is listed when, in a language
 // other than English, it is still the English text at the same place, or when
 // it reads as another language than the chosen one. Screenshots of every
-// editor in German and Hungarian are kept. Each test file walks one group of
+// editor in German and Hungarian are kept. Each test walks one group of
 // `VIEW_GROUPS` (the English walk is the costly part, so each view is walked
-// in English once, in the session of its group).
+// in English once, in the walk of its group); two groups may take one app, one
+// walk after the other.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { Driver } from './webdriver.js';
 import { foreignWords, staysTheSame } from './language-words.js';
 import { outsideTune } from './sid-tunes.js';
 
@@ -337,47 +337,42 @@ const LANGUAGES = ['hu', 'de', 'es', 'nl'];
 
 /**
  * Walks the views of `group` in English and then in every other language in
- * one app session in `home`, and fails with the list of texts not in the
- * chosen language (printed whole first).
+ * the app `driver` (ready for a user; the walk of another group may have come
+ * before, and every dialog it opened is closed), and fails with the list of
+ * texts not in the chosen language (printed whole first).
  */
-export async function walkLanguages(home, group) {
+export async function walkLanguages(driver, group) {
   const views = VIEWS.filter(([name]) => VIEW_GROUPS[group].includes(name));
   mkdirSync(artifacts, { recursive: true });
-  const driver = await Driver.start({ env: home.env });
   const english = new Map();
   const listed = new Map();
   const took = new Map();
-  try {
-    await driver.openReady();
-    await driver.loadProgram(PROGRAM);
-    const tables = await read(driver, 'return window.translations;');
-    for (const lang of ['en', ...LANGUAGES]) {
-      await setLanguage(driver, lang);
-      for (const [name, go, only, keep, leave] of views) {
-        const started = Date.now();
-        await go(driver);
-        await driver.nextFrames();
-        const found = await read(driver, COLLECT, [only]);
-        for (const [place, text] of found) {
-          const where = `${name} ${place}`;
-          if (lang === 'en') english.set(where, text);
-          const why = [];
-          if (lang !== 'en' && english.get(where) === text && !staysTheSame(text, lang, tables)) why.push('English');
-          const foreign = foreignWords(text, lang, tables);
-          if (foreign) why.push(foreign);
-          // an element seen in several views is listed once, under the first
-          const key = `${lang} ${place} ${text}`;
-          if (why.length && !listed.has(key)) listed.set(key, `${lang} ${name} ${place}: "${text.slice(0, 120)}" (${why.join('; ')})`);
-        }
-        if (keep && SHOT_LANGUAGES.has(lang)) writeFileSync(join(artifacts, `languages-${name}-${lang}.png`), await driver.screenshot());
-        // a view that waits for an answer (a question, a running tune) is answered before the next one
-        if (leave) await leave(driver);
-        took.set(name, (took.get(name) ?? 0) + Date.now() - started);
+  await driver.loadProgram(PROGRAM);
+  const tables = await read(driver, 'return window.translations;');
+  for (const lang of ['en', ...LANGUAGES]) {
+    await setLanguage(driver, lang);
+    for (const [name, go, only, keep, leave] of views) {
+      const started = Date.now();
+      await go(driver);
+      await driver.nextFrames();
+      const found = await read(driver, COLLECT, [only]);
+      for (const [place, text] of found) {
+        const where = `${name} ${place}`;
+        if (lang === 'en') english.set(where, text);
+        const why = [];
+        if (lang !== 'en' && english.get(where) === text && !staysTheSame(text, lang, tables)) why.push('English');
+        const foreign = foreignWords(text, lang, tables);
+        if (foreign) why.push(foreign);
+        // an element seen in several views is listed once, under the first
+        const key = `${lang} ${place} ${text}`;
+        if (why.length && !listed.has(key)) listed.set(key, `${lang} ${name} ${place}: "${text.slice(0, 120)}" (${why.join('; ')})`);
       }
-      await act(driver, closeDialogs);
+      if (keep && SHOT_LANGUAGES.has(lang)) writeFileSync(join(artifacts, `languages-${name}-${lang}.png`), await driver.screenshot());
+      // a view that waits for an answer (a question, a running tune) is answered before the next one
+      if (leave) await leave(driver);
+      took.set(name, (took.get(name) ?? 0) + Date.now() - started);
     }
-  } finally {
-    await driver.stop();
+    await act(driver, closeDialogs);
   }
   // where the run's time goes (figures only, never asserted)
   console.log(`slowest views (ms, all languages): ${[...took].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([n, ms]) => `${n} ${ms}`).join(', ')}`);

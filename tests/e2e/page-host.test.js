@@ -5,7 +5,14 @@ import assert from 'node:assert/strict';
 import { Driver, makeTestHome } from './webdriver.js';
 
 const home = makeTestHome();
-after(() => home.remove());
+// the app started again for the local storage check, with the desktop opener logged: the link
+// case takes it instead of a start of its own
+const openerLog = `${home.root}/opened.txt`;
+let restarted = null;
+after(async () => {
+  await restarted?.stop();
+  home.remove();
+});
 
 test('page loads its modules without a console error and keeps local storage', async () => {
   let driver = await Driver.start({ env: home.env });
@@ -58,21 +65,30 @@ test('page loads its modules without a console error and keeps local storage', a
   }
   assert.deepEqual(driver.consoleErrors(), []);
 
-  driver = await Driver.start({ env: home.env });
+  driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_OPENER_LOG: openerLog } });
   try {
     await driver.navigate();
     await driver.waitFor('return document.readyState === "complete"');
     assert.equal(await driver.exec('return localStorage.getItem("quorvel-e2e")'), 'kept');
+    restarted = driver;
   } finally {
-    await driver.stop();
+    if (restarted !== driver) await driver.stop();
   }
 });
 
 test('outside links open with the desktop, not in the window', async () => {
-  const log = `${home.root}/opened.txt`;
-  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_OPENER_LOG: log } });
+  const log = openerLog;
+  const reused = restarted;
+  restarted = null;
+  const driver = reused ?? await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_OPENER_LOG: log } });
   try {
-    await driver.openReady();  // nothing modal in front of the link
+    // nothing modal in front of the link (the restarted app's page is loaded already)
+    if (!reused) await driver.openReady();
+    else {
+      await driver.passSplash();
+      await driver.exec(`const d = document.getElementById('customer-message-dialog');
+        if (d && d.open) d.close(); return true;`);
+    }
     // a user's click: a click made by script opens nothing
     await driver.exec(`const a = document.createElement('a'); a.id = 'outside-link';
       a.href = 'https://example.invalid/manual'; a.target = '_blank'; a.textContent = 'manual';

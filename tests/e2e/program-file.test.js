@@ -4,15 +4,28 @@
 // file, and saving the loaded document writes the same bytes again. A
 // program switched into the Orvane editor keeps its file out of the Orvane
 // save.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { Driver, makeTestHome } from './webdriver.js';
+import { makeTestHome, shareOneApp } from './webdriver.js';
 
+// The cases share one app, its working folder the first case's; the file dialogs answer in the
+// order the cases ask.
 const home = makeTestHome();
-after(() => home.remove());
+const out = join(home.root, 'out');
+const work = join(home.root, 'mixed');
+const file = join(out, 'demo.json');
+const mixed = Object.fromEntries(['lib.nq', 'game.json', 'game.nq', 'tool.json', 'tool.nq'].map((name) => [name, join(work, name)]));
+mkdirSync(out, { recursive: true });
+mkdirSync(work, { recursive: true });
+mkdirSync(home.configDir, { recursive: true });
+writeFileSync(join(home.configDir, 'config.json'), JSON.stringify({ workingFolder: out }));
+const dialogs = join(home.root, 'dialogs.json');
+writeFileSync(dialogs, JSON.stringify([file, file, mixed['lib.nq'], mixed['game.json'], mixed['game.nq'], mixed['tool.json'], mixed['tool.nq']]
+  .map((choose) => ({ choose }))));
+const app = shareOneApp(home, { QUORVEL_TEST_DIALOGS: dialogs });
 
 async function menuEntry(driver, css) {
   await driver.waitFor('return !document.getElementById("control-menu").open');
@@ -43,67 +56,55 @@ const EDIT = `const done = arguments[arguments.length - 1];
   import('./js/shell/hooks.js').then(({ call }) => { call('updateProgramBlock', 1, 'rawOperand', '07'); done(true); });`;
 
 test('save, edit, undo, redo, save, close and open give back the same program', async () => {
-  const out = join(home.root, 'out');
-  mkdirSync(out, { recursive: true });
-  mkdirSync(home.configDir, { recursive: true });
-  writeFileSync(join(home.configDir, 'config.json'), JSON.stringify({ workingFolder: out }));
-  const file = join(out, 'demo.json');
-  const dialogs = join(home.root, 'dialogs.json');
-  writeFileSync(dialogs, JSON.stringify([{ choose: file }, { choose: file }]));
-  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
-  try {
-    await driver.openReady();
-    await driver.loadProgram(PROGRAM);
-    await driver.exec('return import("./js/shell/hooks.js").then(({ call }) => call("markTabDirty"))');
+  const { driver } = app;
+  await driver.loadProgram(PROGRAM);
+  await driver.exec('return import("./js/shell/hooks.js").then(({ call }) => call("markTabDirty"))');
 
-    await menuEntry(driver, '#save-project');
-    await driver.waitFor(statusIs(`Program saved: ${file}`));
-    const first = readFileSync(file, 'utf8');
-    assert.ok(first.startsWith('{\n  "app": "c64-quorvel",\n  "d64": {'));
-    assert.ok(first.endsWith('\n  "version": 1\n}'));
+  await menuEntry(driver, '#save-project');
+  await driver.waitFor(statusIs(`Program saved: ${file}`));
+  const first = readFileSync(file, 'utf8');
+  assert.ok(first.startsWith('{\n  "app": "c64-quorvel",\n  "d64": {'));
+  assert.ok(first.endsWith('\n  "version": 1\n}'));
 
-    await driver.execAsync(EDIT);
-    await driver.waitFor('return !document.getElementById("undo-action").disabled');
-    const edited = await driver.execAsync(DOCUMENT);
-    assert.equal(edited.blocks[1][1], '07');
-    assert.equal(edited.dirty, true);
-    await driver.click('#undo-action');
-    assert.equal((await driver.execAsync(DOCUMENT)).blocks[1][1], '01');
-    await driver.click('#redo-action');
-    const redone = await driver.execAsync(DOCUMENT);
-    assert.deepEqual(redone.blocks, edited.blocks);
+  await driver.execAsync(EDIT);
+  await driver.waitFor('return !document.getElementById("undo-action").disabled');
+  const edited = await driver.execAsync(DOCUMENT);
+  assert.equal(edited.blocks[1][1], '07');
+  assert.equal(edited.dirty, true);
+  await driver.click('#undo-action');
+  assert.equal((await driver.execAsync(DOCUMENT)).blocks[1][1], '01');
+  await driver.click('#redo-action');
+  const redone = await driver.execAsync(DOCUMENT);
+  assert.deepEqual(redone.blocks, edited.blocks);
 
-    await menuEntry(driver, '#save-project'); // the tab's file: no dialog
-    await driver.waitFor(`return document.querySelector('.tab-item--active .tab-dirty-dot') === null`);
-    const second = readFileSync(file, 'utf8');
-    assert.notEqual(second, first);
-    // beside the document: the file (and its snapshots' index and folder, once written), and no temporary file
-    assert.deepEqual(readdirSync(out).filter((n) => n !== 'demo.snapshots.json' && n !== 'demo.snapshots'), ['demo.json'], 'no temporary file stays behind');
+  await menuEntry(driver, '#save-project'); // the tab's file: no dialog
+  await driver.waitFor(`return document.querySelector('.tab-item--active .tab-dirty-dot') === null`);
+  const second = readFileSync(file, 'utf8');
+  assert.notEqual(second, first);
+  // beside the document: the file (and its snapshots' index and folder, once written), and no temporary file
+  assert.deepEqual(readdirSync(out).filter((n) => n !== 'demo.snapshots.json' && n !== 'demo.snapshots'), ['demo.json'], 'no temporary file stays behind');
 
-    await driver.waitFor('return !document.getElementById("control-menu").open');
-    await driver.nextFrames();
-    // the tab was just saved: closing it asks nothing, since nothing would be lost
-    await driver.pointerClick('.tab-item--active .tab-close');
-    await driver.waitFor('return !document.querySelector(".tab-item--active .tab-name").textContent.includes("demo")');
-    assert.equal(await driver.exec('return document.getElementById("app-confirm-dialog").open'), false);
-    assert.deepEqual((await driver.execAsync(DOCUMENT)).blocks.map((b) => b[0]), ['ORG']);
+  await driver.waitFor('return !document.getElementById("control-menu").open');
+  await driver.nextFrames();
+  // the tab was just saved: closing it asks nothing, since nothing would be lost
+  await driver.pointerClick('.tab-item--active .tab-close');
+  await driver.waitFor('return !document.querySelector(".tab-item--active .tab-name").textContent.includes("demo")');
+  assert.equal(await driver.exec('return document.getElementById("app-confirm-dialog").open'), false);
+  assert.deepEqual((await driver.execAsync(DOCUMENT)).blocks.map((b) => b[0]), ['ORG']);
 
-    await menuEntry(driver, '#load-project');
-    await driver.waitFor(statusIs(`Program loaded: ${file}`));
-    const loaded = await driver.execAsync(DOCUMENT);
-    assert.deepEqual(loaded.blocks, redone.blocks);
-    assert.deepEqual([loaded.name, loaded.dirty, loaded.tabs, loaded.undo, loaded.redo], ['demo.json', false, 1, true, true]);
-    const xwin = spawnSync(process.env.XWIN_BIN, ['wait', 'C64 Quorvel - demo.json', '30'], { encoding: 'utf8' });
-    assert.equal(xwin.status, 0, xwin.stderr);
+  await menuEntry(driver, '#load-project');
+  await driver.waitFor(statusIs(`Program loaded: ${file}`));
+  const loaded = await driver.execAsync(DOCUMENT);
+  assert.deepEqual(loaded.blocks, redone.blocks);
+  assert.deepEqual([loaded.name, loaded.dirty, loaded.tabs, loaded.undo, loaded.redo], ['demo.json', false, 1, true, true]);
+  const xwin = spawnSync(process.env.XWIN_BIN, ['wait', 'C64 Quorvel - demo.json', '30'], { encoding: 'utf8' });
+  assert.equal(xwin.status, 0, xwin.stderr);
 
-    await menuEntry(driver, '#save-project');
-    await driver.waitFor(statusIs(`Program saved: ${file}`));
-    assert.equal(readFileSync(file, 'utf8'), second, 'saving the loaded document writes the same bytes');
-    assert.ok(existsSync(file));
-    assert.deepEqual(driver.consoleErrors(), []);
-  } finally {
-    await driver.stop();
-  }
+  await menuEntry(driver, '#save-project');
+  await driver.waitFor(statusIs(`Program saved: ${file}`));
+  assert.equal(readFileSync(file, 'utf8'), second, 'saving the loaded document writes the same bytes');
+  assert.ok(existsSync(file));
+  assert.deepEqual(driver.consoleErrors(), []);
 });
 
 const activeTab = 'return document.querySelector(".tab-item--active .tab-name").textContent';
@@ -127,8 +128,6 @@ async function openProgram(driver, name) {
 }
 
 test('an Orvane save from a program switched into the Orvane editor asks for a source file and leaves every other file alone', async () => {
-  const work = join(home.root, 'mixed');
-  mkdirSync(work, { recursive: true });
   const file = (name, text) => {
     writeFileSync(join(work, name), text);
     return join(work, name);
@@ -141,46 +140,41 @@ test('an Orvane save from a program switched into the Orvane editor asks for a s
   const lib = file('lib.nq', LIB);
   const game = file('game.json', program);
   const tool = file('tool.json', program);
-  const gameSource = join(work, 'game.nq');
-  const toolSource = join(work, 'tool.nq');
-  const dialogs = join(home.root, 'mixed-dialogs.json');
-  writeFileSync(dialogs, JSON.stringify([{ choose: lib }, { choose: game }, { choose: gameSource }, { choose: tool }, { choose: toolSource }]));
-  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
-  try {
-    await driver.openReady();
-    await toggleOrvane(driver, true);
-    await driver.click('#nq-open-btn');
-    await driver.waitFor(`${activeTab} === "lib.nq"`);
-    await toggleOrvane(driver, false);
+  const gameSource = mixed['game.nq'];
+  const toolSource = mixed['tool.nq'];
+  // a new untouched tab, as a fresh start shows
+  const { driver } = app;
+  await driver.click('#tab-new-btn');
+  await toggleOrvane(driver, true);
+  await driver.click('#nq-open-btn');
+  await driver.waitFor(`${activeTab} === "lib.nq"`);
+  await toggleOrvane(driver, false);
 
-    // switched into the Orvane editor right after lib.nq was shown: Save asks, and lib.nq stays as it is
-    await openProgram(driver, 'game.json');
-    await toggleOrvane(driver, true);
-    await driver.type('#nq-editor', 'print "GAME"');
-    await driver.click('#nq-save-btn');
-    await driver.waitFor(`${activeTab} === "game.nq"`);
-    assert.equal(readFileSync(gameSource, 'utf8'), 'print "GAME"');
-    await toggleOrvane(driver, false);
+  // switched into the Orvane editor right after lib.nq was shown: Save asks, and lib.nq stays as it is
+  await openProgram(driver, 'game.json');
+  await toggleOrvane(driver, true);
+  await driver.type('#nq-editor', 'print "GAME"');
+  await driver.click('#nq-save-btn');
+  await driver.waitFor(`${activeTab} === "game.nq"`);
+  assert.equal(readFileSync(gameSource, 'utf8'), 'print "GAME"');
+  await toggleOrvane(driver, false);
 
-    // a program tab left in the Orvane editor and shown again: Save asks, and its program file stays as it is
-    await openProgram(driver, 'tool.json');
-    await toggleOrvane(driver, true);
-    await clickTab(driver, 'lib.nq');
-    await clickTab(driver, 'tool.json');
-    await driver.type('#nq-editor', 'print "TOOL"');
-    await driver.click('#nq-save-btn');
-    await driver.waitFor(`${activeTab} === "tool.nq"`);
-    assert.equal(readFileSync(toolSource, 'utf8'), 'print "TOOL"');
+  // a program tab left in the Orvane editor and shown again: Save asks, and its program file stays as it is
+  await openProgram(driver, 'tool.json');
+  await toggleOrvane(driver, true);
+  await clickTab(driver, 'lib.nq');
+  await clickTab(driver, 'tool.json');
+  await driver.type('#nq-editor', 'print "TOOL"');
+  await driver.click('#nq-save-btn');
+  await driver.waitFor(`${activeTab} === "tool.nq"`);
+  assert.equal(readFileSync(toolSource, 'utf8'), 'print "TOOL"');
 
-    const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-    mkdirSync(artifacts, { recursive: true });
-    await driver.nextFrames();
-    writeFileSync(join(artifacts, 'program-file-orvane-save.png'), await driver.screenshot());
-    assert.equal(readFileSync(lib, 'utf8'), LIB);
-    assert.equal(readFileSync(game, 'utf8'), program);
-    assert.equal(readFileSync(tool, 'utf8'), program);
-    assert.deepEqual(driver.consoleErrors(), []);
-  } finally {
-    await driver.stop();
-  }
+  const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+  mkdirSync(artifacts, { recursive: true });
+  await driver.nextFrames();
+  writeFileSync(join(artifacts, 'program-file-orvane-save.png'), await driver.screenshot());
+  assert.equal(readFileSync(lib, 'utf8'), LIB);
+  assert.equal(readFileSync(game, 'utf8'), program);
+  assert.equal(readFileSync(tool, 'utf8'), program);
+  assert.deepEqual(driver.consoleErrors(), []);
 });

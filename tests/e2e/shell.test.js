@@ -9,9 +9,13 @@ import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
 
 const home = makeTestHome();
+// the app the restart check leaves running (its theme, CRT look and language restored, no menu or
+// dialog open), for the menu case, which needs no fresh start of its own
+let restarted = null;
 // The web process may still be writing its shader cache after the app has
 // closed; a temporary folder left behind is no reason to fail the test.
-after(() => {
+after(async () => {
+  await restarted?.stop();
   try {
     rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   } catch {
@@ -151,8 +155,9 @@ test('themes, CRT look, menu, dialog dragging and language in the real window', 
       s.dispatchEvent(new Event('change', { bubbles: true }));`);
     assert.equal(await driver.exec('return document.title'), 'C64 Sarnith');
     assert.deepEqual(await driver.execAsync(CHECK_BINDINGS, ['hu']), []);
+    restarted = driver;
   } finally {
-    await driver.stop();
+    if (restarted !== driver) await driver.stop();
   }
   assert.deepEqual(driver.consoleErrors(), []);
 });
@@ -175,9 +180,12 @@ const placeOf = (id) => `const r = document.getElementById('${id}').getBoundingC
 
 test('the theme picker and the language list opened while the menu slides in open where the menu stands', async () => {
   mkdirSync(artifacts, { recursive: true });
-  const driver = await Driver.start({ env: home.env });
+  // the restarted app of the case before, past its splash with no menu open, or else one of its own
+  const reused = restarted;
+  restarted = null;
+  const driver = reused ?? await Driver.start({ env: home.env });
   try {
-    await startPage(driver);
+    if (!reused) await startPage(driver);
 
     // the theme picker stands beside its button as the button stands in the open menu
     await driver.exec(PRESS_WHILE_OPENING, ['theme-toggle', 'click']);
