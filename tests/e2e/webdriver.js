@@ -125,10 +125,12 @@ export class Driver {
     const d = new Driver(port, proc);
     proc.stdout.on('data', (b) => { d.output += b.toString(); });
     proc.stderr.on('data', (b) => { d.output += b.toString(); });
+    // asked with the plain HTTP client: the first fetch of a process loads and compiles its
+    // whole HTTP stack, a fifth of a CPU-second for one question
     for (let i = 0; i < 500; i++) {
       try {
-        const r = await fetch(`${d.base}/status`);
-        if (r.ok) break;
+        await d.request('GET', '/status', undefined, 1000);
+        break;
       } catch { /* not listening yet */ }
       await sleep(20);
     }
