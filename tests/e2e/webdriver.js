@@ -125,10 +125,12 @@ export class Driver {
     const d = new Driver(port, proc);
     proc.stdout.on('data', (b) => { d.output += b.toString(); });
     proc.stderr.on('data', (b) => { d.output += b.toString(); });
+    // asked with the plain HTTP client: the first fetch of a process loads and compiles its
+    // whole HTTP stack, a fifth of a CPU-second for one question
     for (let i = 0; i < 500; i++) {
       try {
-        const r = await fetch(`${d.base}/status`);
-        if (r.ok) break;
+        await d.request('GET', '/status', undefined, 1000);
+        break;
       } catch { /* not listening yet */ }
       await sleep(20);
     }
@@ -245,11 +247,16 @@ export class Driver {
   /**
    * Waits until the page has started and its splash is gone. The splash's loader bar runs for a
    * fixed time once the screen is shown; a test that is not about the splash ends the bar as soon
-   * as the screen is revealed, and the fade and the welcome message follow as they would.
+   * as the screen is revealed, and the splash goes without its fade: each frame of the fade paints
+   * the whole window again, in the web process, the app and the display alike. The splash is
+   * removed and the welcome message follows at the times they would.
    */
   async passSplash(timeoutMs = 20000) {
     await this.waitFor(`const splash = document.getElementById('splash');
-      if (splash?.classList.contains('ready')) document.getElementById('splash-loader-fill')?.dispatchEvent(new Event('animationend'));
+      if (splash?.classList.contains('ready')) {
+        splash.style.transition = 'none';
+        document.getElementById('splash-loader-fill')?.dispatchEvent(new Event('animationend'));
+      }
       return document.documentElement.dataset.started === 'true' && !splash;`, timeoutMs);
   }
 
