@@ -33,6 +33,11 @@ std::string token_label(const Token& token);
 // division by zero and fixed-point values stay as they are).
 Expr fold_const_expr(Expr expr);
 
+// A number node of `v`, wrapped to 16 bits as the program stores it.
+inline Expr number_node(std::int64_t v) {
+    return ex::Number{static_cast<std::int16_t>(static_cast<std::uint16_t>(v))};
+}
+
 // Limits that keep any input, however hostile, from exhausting the stack.
 inline constexpr int kMaxExprDepth = 100;      // nested parentheses, arguments, prefix operators
 inline constexpr int kMaxExprParts = 2000;     // operators and operands in one expression

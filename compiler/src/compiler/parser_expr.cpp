@@ -10,10 +10,6 @@ namespace {
 
 using K = TokenKind;
 
-Expr number(std::int64_t v) {
-    return ex::Number{static_cast<std::int16_t>(static_cast<std::uint16_t>(v))};
-}
-
 Expr binop(Expr lhs, BinOp op, Expr rhs) {
     return ex::BinOp{std::move(lhs), op, std::move(rhs)};
 }
@@ -140,7 +136,7 @@ Expr Parser::parse_expr() {
     Expr result;
     {
         DepthGuard guard(expr_depth_, expr_overflow_, errors, line_);
-        if (expr_overflow_) return number(0);
+        if (expr_overflow_) return number_node(0);
         Expr left = parse_and();
         while (!expr_overflow_ && (at(K::Or) || at(K::Xor))) {
             const BinOp op = at(K::Or) ? BinOp::Or : BinOp::Xor;
@@ -153,7 +149,7 @@ Expr Parser::parse_expr() {
     if (top && expr_overflow_) {
         // What is left of an expression over the limits would only give follow-on messages.
         skip_to_line_end();
-        return number(0);
+        return number_node(0);
     }
     return result;
 }
@@ -183,13 +179,13 @@ Expr Parser::parse_unary() {
     if (at(K::Minus) || at(K::Not)) {
         const bool minus = at(K::Minus);
         advance();
-        if (expr_budget_spent()) return number(0);
+        if (expr_budget_spent()) return number_node(0);
         DepthGuard guard(expr_depth_, expr_overflow_, errors, line_);
-        if (expr_overflow_) return number(0);
+        if (expr_overflow_) return number_node(0);
         Expr operand = parse_unary();
         if (!minus) return ex::Not{std::move(operand)};
-        if (const auto* n = operand.as<ex::Number>()) return number(-std::int64_t{n->value});
-        return binop(number(0), BinOp::Sub, std::move(operand));
+        if (const auto* n = operand.as<ex::Number>()) return number_node(-std::int64_t{n->value});
+        return binop(number_node(0), BinOp::Sub, std::move(operand));
     }
     Expr left = parse_additive();
     while (!expr_overflow_) {
@@ -260,11 +256,11 @@ bool needs_operand(TokenKind kind) {
 }  // namespace
 
 Expr Parser::parse_primary() {
-    if (expr_budget_spent()) return number(0);
+    if (expr_budget_spent()) return number_node(0);
     if ((at(K::Newline) || at(K::Eof)) && pos_ > 0 && needs_operand(tokens_[pos_ - 1].kind)) {
         // The line ends inside the expression; its end stays for the statement to finish on.
         add(line_, msg::format(msg::kLineEndsInExpression, {token_label(tokens_[pos_ - 1])}));
-        return number(0);
+        return number_node(0);
     }
     Token token = advance();
     switch (token.kind) {
@@ -299,12 +295,12 @@ Expr Parser::parse_ident_primary(std::string name) {
             Token field = advance();
             if (field.kind != K::Ident) {
                 add(line_, msg::format(msg::kExpectedFieldName, {}));
-                return number(0);
+                return number_node(0);
             }
             auto found = resolve_struct_field(name, field.text);
             if (!found) {
                 add(line_, msg::format(msg::kUnknownField, {field.text, name}));
-                return number(0);
+                return number_node(0);
             }
             return ex::StructGet{std::move(name), std::move(indexes.front()), found->offset,
                                  found->kind, found->elem_size};
@@ -452,7 +448,7 @@ Expr Parser::parse_builtin(TokenKind kind) {
                               std::move(a[4]), std::move(a[5]), std::move(a[6]), std::move(a[7])};
         }
         case K::Int: {
-            if (!at(K::LParen)) return number(0);
+            if (!at(K::LParen)) return number_node(0);
             advance();
             Expr arg = parse_expr();
             close_paren();
@@ -460,8 +456,8 @@ Expr Parser::parse_builtin(TokenKind kind) {
         }
         case K::Bnot: {
             DepthGuard guard(expr_depth_, expr_overflow_, errors, line_);
-            if (expr_overflow_) return number(0);
-            return binop(parse_primary(), BinOp::Xor, number(255));
+            if (expr_overflow_) return number_node(0);
+            return binop(parse_primary(), BinOp::Xor, number_node(255));
         }
         case K::Joy: {
             open_paren();
@@ -477,10 +473,10 @@ Expr Parser::parse_builtin(TokenKind kind) {
             if (value.kind == K::StringLit) {
                 if (auto v = parse_i16(value.text)) return ex::Number{*v};
             }
-            return number(0);
+            return number_node(0);
         }
         default:
-            return number(0);  // no expression starts with this token; it is dropped
+            return number_node(0);  // no expression starts with this token; it is dropped
     }
 }
 
@@ -509,8 +505,9 @@ Expr Parser::fold_flat_index(const std::string& name, Exprs indexes) {
     }
     std::optional<Expr> sum;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
-        Expr term = strides[i] == 1 ? std::move(indexes[i])
-                                    : binop(std::move(indexes[i]), BinOp::Mul, number(strides[i]));
+        Expr term = strides[i] == 1
+                        ? std::move(indexes[i])
+                        : binop(std::move(indexes[i]), BinOp::Mul, number_node(strides[i]));
         sum = sum ? binop(std::move(*sum), BinOp::Add, std::move(term)) : std::move(term);
     }
     return fold_const_expr(std::move(*sum));

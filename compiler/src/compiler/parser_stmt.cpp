@@ -7,10 +7,6 @@ namespace orvane {
 namespace {
 using K = TokenKind;
 
-Expr number(std::int64_t v) {
-    return ex::Number{static_cast<std::int16_t>(static_cast<std::uint16_t>(v))};
-}
-
 // Keeps the block nesting count right on every way out of a statement.
 class BlockDepth {
   public:
@@ -302,7 +298,7 @@ std::optional<Stmt> Parser::parse_ident_stmt() {
             accept(K::Assign);
             Expr value = parse_expr();
             expect_newline();
-            Expr idx = indexes.empty() ? number(0) : std::move(indexes.front());
+            Expr idx = indexes.empty() ? number_node(0) : std::move(indexes.front());
             return st::StructSet{std::move(name), std::move(idx),   found->offset,
                                  found->kind,     found->elem_size, std::move(value)};
         }
@@ -443,7 +439,7 @@ std::optional<Stmt> Parser::parse_var() {
         struct_arrays[name] = vtype->struct_name;
         expect_newline();
         return st::VarDecl{name, VarType{VarType::Kind::Array, {}},
-                           number(std::int64_t{dims.product} * elem_size)};
+                           number_node(std::int64_t{dims.product} * elem_size)};
     }
     if (at(K::Array) || at(K::ArrayWord)) {
         const bool word = at(K::ArrayWord);
@@ -453,7 +449,7 @@ std::optional<Stmt> Parser::parse_var() {
         expect_newline();
         return st::VarDecl{name,
                            VarType{word ? VarType::Kind::WordArray : VarType::Kind::Array, {}},
-                           number(dims.product)};
+                           number_node(dims.product)};
     }
     Expr value = parse_expr();
     expect_newline();

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const FileFilter kAllFiles{"All files", {"*"}};
 const FileFilter kBinaryFilter{"Binary files", {"bin", "prg", "sid", "raw"}};
 const FileFilter kSidFilter{"SID files", {"sid"}};
 const std::vector<FileFilter> kIncludeFilters = {

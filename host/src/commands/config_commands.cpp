@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxUiSettingsBytes = 1024 * 1024;
 
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
-
 struct Picker {
     const char* command;
     FileDialogRequest::Mode mode;
@@ -46,7 +40,7 @@ nlohmann::json pick(const Picker& p, Services& s) {
     FileDialogRequest request;
     request.mode = p.mode;
     request.title = p.title;
-    request.startFolder = trimmed(s.config.text(p.startKey));
+    request.startFolder = trimmedText(s.config.text(p.startKey));
     const auto chosen = s.env.dialogs->chooseFile(request);
     if (!chosen) return {{"canceled", true}};
     // stored as text, a name that is not UTF-8 would name another file

@@ -14,6 +14,18 @@
 
 namespace quorvel {
 
+// What tells one version of the file from another without reading it.
+struct ConfigFileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    bool operator==(const ConfigFileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
 namespace {
 
 std::mutex& configLock() {
@@ -23,22 +35,10 @@ std::mutex& configLock() {
 
 enum class FileState { Missing, Blank, Object, Other };
 
-// What tells one version of the file from another without reading it.
-struct Stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    timespec modified{};
-    bool operator==(const Stamp& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-
-std::optional<Stamp> stampOf(const std::filesystem::path& path) {
+std::optional<ConfigFileStamp> stampOf(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return ConfigFileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
 FileState load(const std::filesystem::path& path, nlohmann::json& out) {
@@ -101,7 +101,7 @@ class FileLock {
 
 struct ConfigStore::Cache {
     std::mutex mutex;
-    std::optional<Stamp> stamp;
+    std::optional<ConfigFileStamp> stamp;
     nlohmann::json value;
 };
 

@@ -2,17 +2,12 @@
 
 #include <cstdio>
 
+#include "commands/command_support.h"
 #include "platform/host_texts.h"
 
 namespace quorvel {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) return "";
-    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
 
 std::string hexAddress(std::uint64_t value) {
     char buf[24];
@@ -99,8 +94,8 @@ CrunchResult crunchWithExomizer(const CrunchRequest& request, const ToolContext&
         return result;
     }
     if (!run.succeeded()) {
-        std::string text = trimmed(validUtf8(run.err));
-        if (text.empty()) text = trimmed(validUtf8(run.out));
+        std::string text = trimmedText(validUtf8(run.err));
+        if (text.empty()) text = trimmedText(validUtf8(run.out));
         if (text.empty()) text = "Exomizer exit " + exitStatusText(run.exitCode);
         result.error = text;
         return result;

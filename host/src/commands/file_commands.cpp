@@ -31,7 +31,6 @@ const FileFilter kProgramFilter{kProgramFilterName, {"json", "c64zk"}};
 const FileFilter kAsmFilter{kAsmFilterName, {"asm", "s", "a65"}};
 // sources opened or imported: ACME's own examples end in ".a"
 const FileFilter kAsmOpenFilter{kAsmFilterName, {"asm", "s", "a", "a65"}};
-const FileFilter kAllFiles{"All files", {"*"}};
 const FileFilter kProjFilter{"Quorvel Project", {"proj"}};
 // a project member: a program file or any assembly source, includes too
 const FileFilter kMemberAsmFilter{kAsmFilterName, {"asm", "s", "a65", "inc"}};

@@ -28,7 +28,6 @@ inline constexpr const char* kManualFileName = "Orvane-MANUAL.pdf";
 // A launcher that has not answered by then is not going to.
 inline constexpr std::chrono::seconds kLaunchWait{30};
 
-const FileFilter kAllFiles{"All files", {"*"}};
 constexpr std::size_t kMaxTypeNameBytes = 120;
 
 // The dialog's file type, named as the page names it in the user's language

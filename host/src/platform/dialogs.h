@@ -15,6 +15,9 @@ struct FileFilter {
     std::vector<std::string> extensions;  // without the dot
 };
 
+// Offered last in every file dialog: a file of any name.
+inline const FileFilter kAllFiles{"All files", {"*"}};
+
 struct FileDialogRequest {
     enum class Mode { OpenFile, PickFolder, SaveFile };
     Mode mode = Mode::OpenFile;

@@ -13,14 +13,14 @@ namespace quorvel {
 
 namespace {
 
-class Fd {
+class ReadFd {
   public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
+    explicit ReadFd(int fd) : fd_(fd) {}
+    ~ReadFd() {
         if (fd_ >= 0) ::close(fd_);
     }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+    ReadFd(const ReadFd&) = delete;
+    ReadFd& operator=(const ReadFd&) = delete;
     int get() const { return fd_; }
 
   private:
@@ -44,7 +44,7 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
     // the system would read the name only up to the NUL, another file
     if (path.native().find('\0') != std::string::npos) return nulInNameText(path);
     // not blocking: opening a pipe without a writer would wait for one
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    ReadFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0 && errno == ELOOP) return linkLoopText(path);
     if (fd.get() < 0) return osErrorText(errno);
     struct stat st {};

@@ -10,7 +10,7 @@ namespace {
 
 // A header line is built from the value as given: a line break in it would
 // start a header (or a request) of its own.
-bool holdsControlCharacter(const std::string& text) {
+bool breaksHeaderLine(const std::string& text) {
     for (unsigned char c : text) {
         if ((c < 0x20 && c != '\t') || c == 0x7f) return true;
     }
@@ -91,13 +91,13 @@ class SystemHttpClient final : public HttpClient {
         HttpResponse response;
         for (const auto& [name, value] : request.headers) {
             // the value is never repeated: it may be a password
-            if (holdsControlCharacter(name) || holdsControlCharacter(value)) {
-                response.error = "The header " + (holdsControlCharacter(name) ? "name" : name) +
+            if (breaksHeaderLine(name) || breaksHeaderLine(value)) {
+                response.error = "The header " + (breaksHeaderLine(name) ? "name" : name) +
                                  " holds a control character; the request was not sent.";
                 return response;
             }
         }
-        if (holdsControlCharacter(request.url)) {
+        if (breaksHeaderLine(request.url)) {
             response.error = "The address holds a control character; the request was not sent.";
             return response;
         }
