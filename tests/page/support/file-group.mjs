@@ -11,7 +11,7 @@
 //   timers it left are run out (those that would keep a process of its own alive) or
 //   cleared, and the globals it set or changed are put back.
 // A file that fails to load fails a test in its own suite; the group fails when any file does.
-import { createRequire, register, syncBuiltinESMExports } from 'node:module';
+import { createRequire, register } from 'node:module';
 import { relative, resolve } from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
 import vm from 'node:vm';
@@ -27,7 +27,7 @@ const real = {};
 /** The calls a loading file made at its top level; null while no file loads. */
 let recorded = null;
 
-// where the file called, so that the reporter names the file's own line for its top-level tests
+// where a file called node:test, so that the reporter names the file's own line for its tests
 function callerFrame() {
   const holder = {};
   Error.captureStackTrace(holder, callerFrame);
@@ -40,23 +40,24 @@ function callerFrame() {
 // calls `fn(...args)` from code that stands at `frame`, as if the file called it there
 function callAt(frame, fn, args) {
   if (!frame) return fn(...args);
-  const at = vm.compileFunction('f(...a)', ['f', 'a'], {
+  const at = vm.compileFunction(`return (\n${' '.repeat(frame.column - 1)}f(...a))`, ['f', 'a'], {
     filename: frame.file.startsWith('file://') ? fileURLToPath(frame.file) : frame.file,
-    lineOffset: frame.line - 1,
-    columnOffset: frame.column - 1,
+    lineOffset: frame.line - 2,
   });
   return at(fn, args);
 }
 
+// node:test names the line that called it: a call passed on is made from the caller's line
 function recording(fn) {
   return function call(...args) {
-    if (!recorded) return fn.apply(this, args);
     const frame = callerFrame();
+    if (!recorded) return callAt(frame, fn, args);
     recorded.push(() => callAt(frame, fn, args));
     return undefined;
   };
 }
 
+// The files' modules see these from their first import of node:test on.
 for (const name of NAMES) {
   const fn = nodeTest[name];
   real[name] = fn;
@@ -64,7 +65,6 @@ for (const name of NAMES) {
   for (const variant of VARIANTS) if (typeof fn[variant] === 'function') wrapped[variant] = recording(fn[variant]);
   nodeTest[name] = wrapped;
 }
-syncBuiltinESMExports();
 
 // --- timers a file leaves behind --------------------------------------------------------------
 const pending = new Set();
@@ -135,10 +135,11 @@ for (const [index, file] of files.entries()) {
   }
   const calls = recorded;
   recorded = null;
-  await real.describe(name, () => {
-    if (failedToLoad) callAt({ file, line: 1, column: 1 }, real.test, ['loads', () => { throw failedToLoad; }]);
+  const top = { file, line: 1, column: 1 };
+  await callAt(top, real.describe, [name, () => {
+    if (failedToLoad) callAt(top, real.test, ['loads', () => { throw failedToLoad; }]);
     else for (const call of calls) call();
-  });
+  }]);
   await runOutTimers();
   restoreGlobals(globals);
 }
