@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { hasSim, runSim, MISSING_SIM } from '../page/support/c64sim.js';
-import { gfxHome, startGfx, shot, chooseFile, keys, waitForFile, ESCAPE } from './gfx-session.js';
+import { gfxHome, startGfx, shot, chooseFile, lateFileReads, keys, waitForFile, ESCAPE } from './gfx-session.js';
 
 // The overlap case leaves its app running for the new user's way, which takes it in a tab of its
 // own (it is stopped before the home below goes).
@@ -103,12 +103,9 @@ test('the curve editor in the window: graph, ball, insert, demo, save and load',
     // Load curve through the chooser: a 16-bit table of three values
     const file = join(home.out, 'three.bin');
     writeFileSync(file, Uint8Array.from([10, 64, 44, 0, 1, 1]));
-    // the chosen file is read later than the frames the chooser waits for, as on a loaded machine
-    await driver.exec(`const read = Blob.prototype.arrayBuffer;
-      Blob.prototype.arrayBuffer = function () { return new Promise((r) => setTimeout(r, 300)).then(() => read.call(this)); };
-      return true;`);
-    await chooseFile(driver, '#cg-load-file', file);
-    await driver.waitFor(`return document.getElementById('cg-meta-bytes').textContent === '6 Bytes (lo+hi)'`);
+    // the chosen file is read frames late, as on a loaded machine: the test waits for what the load shows
+    await lateFileReads(driver);
+    await chooseFile(driver, '#cg-load-file', file, `return document.getElementById('cg-meta-bytes').textContent === '6 Bytes (lo+hi)'`);
     const loaded = await exec(driver, `done({ values: Array.from(cg._CG_STATE.samples), count: document.getElementById('cg-count-num').value,
       text: document.getElementById('cg-output').textContent });`);
     assert.deepEqual(loaded.values, [10, 320, 300]);

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { gfxHome, startGfx, shot, chooseFile, keys, CTRL } from './gfx-session.js';
+import { gfxHome, startGfx, shot, chooseFile, clearNotice, keys, NOTICE, CTRL } from './gfx-session.js';
 
 const home = gfxHome();
 let driver;
@@ -35,7 +35,10 @@ const HOLDS = {
 const holds = (what) => driver.execAsync(`const done = arguments[0]; ${HOLDS[what]}.then((text) => {
   let h = 2166136261; for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 16777619) >>> 0;
   done(text.length + ':' + h.toString(16)); });`);
-const notice = () => driver.exec('return document.getElementById("vice-toast").textContent');
+const notice = () => driver.exec(`return ${NOTICE}`);
+// what shows that an editor holds the work a button gives it: the ROM set comes once the
+// C64 font is there, and says so; a new frame is there at once
+const WORK_SHOWN = { '#ce-load-rom': `return ${NOTICE}.includes("C64 ROM charset loaded.")` };
 
 before(async () => {
   for (const [name, bytes] of Object.entries(FILES)) writeFileSync(join(home.out, name), bytes);
@@ -50,11 +53,18 @@ async function open(button, dialog) {
   await driver.waitFor(`return document.getElementById(${JSON.stringify(dialog)}).open`);
 }
 
+/** Gives the editor its work first (the button `work`, or none) and lets the page show it. */
+async function holdWork(work) {
+  await clearNotice(driver);
+  if (work) await driver.exec(`document.querySelector(${JSON.stringify(work)})?.click(); return true;`);
+  if (WORK_SHOWN[work]) await driver.waitFor(WORK_SHOWN[work]);
+  await driver.nextFrames();
+}
+
 /** Chooses `file` for the input and waits for the notice that holds `text`. */
 async function load(input, file, text) {
-  await driver.exec('document.getElementById("vice-toast").textContent = ""; return true;');
-  await chooseFile(driver, input, join(home.out, file));
-  await driver.waitFor(`return document.getElementById("vice-toast").textContent.includes(${JSON.stringify(text)})`, 10000)
+  await clearNotice(driver);
+  await chooseFile(driver, input, join(home.out, file), `return ${NOTICE}.includes(${JSON.stringify(text)})`)
     .catch(async () => assert.fail(`${input} ${file}: the notice reads "${await notice()}", not "${text}"`));
 }
 
@@ -73,8 +83,7 @@ test('a file an editor cannot read is refused with the reason and the work stays
   ];
   for (const [what, button, dialog, work, input, file, reason] of cases) {
     await open(button, dialog);
-    if (work) await driver.exec(`document.querySelector(${JSON.stringify(work)})?.click(); return true;`);
-    await driver.nextFrames();
+    await holdWork(work);
     const held = await holds(what);
     await load(input, file, reason);
     assert.equal(await holds(what), held, `${what} ${file}: the work stays`);
@@ -92,8 +101,7 @@ test('a file that fills part of the work is told what was read, and Ctrl+Z bring
   ];
   for (const [what, button, dialog, work, input, file, note, focus] of cases) {
     await open(button, dialog);
-    if (work) await driver.exec(`document.querySelector(${JSON.stringify(work)})?.click(); return true;`);
-    await driver.nextFrames();
+    await holdWork(work);
     const held = await holds(what);
     await load(input, file, note);
     assert.notEqual(await holds(what), held, `${what}: the file was read`);

@@ -19,7 +19,7 @@ import { runSim, hasSim } from '../page/support/c64sim.js';
 import { vicDecode } from '../page/gfx/vic-bitmap.js';
 import { gfxHome, startGfx, shot, chooseFile, waitForFile, shownColours } from './gfx-session.js';
 import {
-  pageState, pageExport, shown, stateWhen, samePicture, setZoom, fileMenu, rightClick, png, diffs, toast,
+  pageState, editorHas, pageExport, shown, samePicture, setZoom, fileMenu, rightClick, png, diffs, toast,
 } from './gfx-bitmap-session.js';
 
 // The hostile imports take the app the first case leaves running (stopped before the home below goes).
@@ -118,18 +118,18 @@ test('a PNG and a 10000-byte picture imported, exported, inserted as a loader an
     assert.equal(page.paper, 11);
 
     // a PNG: decoded, scaled and reduced
-    await chooseFile(driver, '#hg-import-file', pngPath);
-    page = await stateWhen(driver, (p) => p.bg[0] === 2);
+    await chooseFile(driver, '#hg-import-file', pngPath, editorHas('hg.bg[0] === 2'));
+    page = await pageState(driver);
     assert.equal(page.bg[0], 2, 'the left half became red');
     assert.equal(page.bg[39], 7, 'the top right yellow');
     assert.equal(page.bg[24 * 40 + 39], 0, 'the bottom right black');
     await shot(driver, 'gfx-bitmap-png.png');
 
     // a 10000-byte file: multicolour, exported as native and as Koala byte-equal
-    await chooseFile(driver, '#hg-import-file', nativePath);
+    await chooseFile(driver, '#hg-import-file', nativePath, editorHas('hg.multi'));
     _hgImportBytes(model, nativePicture());
     hgSetPaper(model, 11);
-    samePicture(await stateWhen(driver, (p) => p.multi), model, '10000-byte import');
+    samePicture(await pageState(driver), model, '10000-byte import');
     await fileMenu(driver, '#hg-export');
     await waitForFile(saves[0]);
     assert.deepEqual([...readFileSync(saves[0])], [...(await pageExport(driver, '_hgExportMultiNative'))]);
@@ -192,13 +192,12 @@ test('hostile imports give a notice and no exception', async () => {
     await driver.click('#hg-clear');
     for (const name of ['empty.bin', 'empty.png', 'big.bin', 'broken.jpg', 'huge.png']) {
       await driver.exec('document.getElementById("vice-toast").textContent = ""');
-      await chooseFile(driver, '#hg-import-file', join(out, name));
-      await driver.waitFor(`${toast}.includes("cannot be read")`, 20000);
+      await chooseFile(driver, '#hg-import-file', join(out, name), `${toast}.includes("cannot be read")`, 20000);
       const page = await pageState(driver);
       assert.ok(page.bit.every((b) => b === 0), `${name}: the picture is kept`);
     }
-    await chooseFile(driver, '#hg-import-file', join(out, 'dot.png'));
-    const page = await stateWhen(driver, (p) => p.bg[0] === 1);
+    await chooseFile(driver, '#hg-import-file', join(out, 'dot.png'), editorHas('hg.bg[0] === 1'));
+    const page = await pageState(driver);
     assert.deepEqual([...new Set(page.bg)], [1], `a 1 x 1 picture fills the screen in its colour (${await driver.exec(toast)})`);
     assert.deepEqual(await driver.exec('return window.__errors'), []);
     await shot(driver, 'gfx-bitmap-hostile.png');

@@ -24,15 +24,8 @@ export const pageExport = async (driver, fn) => [...unpackBytes(await driver.exe
 
 /** The picture of a state as rows of displayed colours, at the mode's own width. */
 export const shown = (s, w = s.multi ? 160 : 320) => Array.from({ length: HG_H }, (_, y) => Array.from({ length: w }, (_, x) => _hgGet(s, x, y)));
-/** The page state once `ok(state)` holds (an import finishes after the input's change). */
-export async function stateWhen(driver, ok) {
-  for (let i = 0; i < 100; i++) {
-    const page = await pageState(driver);
-    if (ok(page)) return page;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return pageState(driver);
-}
+/** A page condition for `driver.waitFor`: `test`, an expression of the editor's state `hg`, holds. */
+export const editorHas = (test) => `return import('./js/gfx/bitmap-editor.js').then(({ hg }) => ${test})`;
 
 /** The page's picture equals the model's. */
 export const samePicture = (page, model, what) => {

@@ -17,7 +17,7 @@ import { hasSim } from '../page/support/c64sim.js';
 import { buildDisplayProgram, runAndRender, pixelDiffs } from '../page/gfx/display-program.js';
 import { c64GlyphBytes } from '../page/fonts/c64-glyphs.js';
 import {
-  gfxHome, startGfx, shot, drag, dragOver, chooseFile, keys, waitForFile, canvasColours, shownColours, CTRL, SHIFT,
+  gfxHome, startGfx, shot, drag, dragOver, chooseFile, clearNotice, NOTICE, keys, waitForFile, canvasColours, shownColours, CTRL, SHIFT,
 } from './gfx-session.js';
 
 // the 8 row bytes of a screen code as the C64 draws it
@@ -185,17 +185,16 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
 
     // the saved canvas loads into the character editor
     await driver.click('#char-editor-btn');
-    await chooseFile(driver, '#ce-load-file', join(out, 'charset-canvas.bin'));
-    await driver.waitFor('return document.getElementById("ce-load-bin").textContent === "loaded"');
+    await chooseFile(driver, '#ce-load-file', join(out, 'charset-canvas.bin'), 'return document.getElementById("ce-load-bin").textContent === "loaded"');
     ce = await ceState(driver);
     assert.deepEqual(ce.data, [...final.data]);
     await driver.pointerClick('#ce-close');
 
-    // hostile files into the canvas: refused or read, never an exception
+    // hostile files into the canvas: refused or read, never an exception; each is told on the notice
     await driver.click('#charset-canvas-btn');
     for (const name of Object.keys(hostile)) {
-      await chooseFile(driver, '#cc-load-file', join(out, `${name}.bin`));
-      await new Promise((r) => setTimeout(r, 800));
+      await clearNotice(driver);
+      await chooseFile(driver, '#cc-load-file', join(out, `${name}.bin`), `return ${NOTICE}`);
     }
     assert.ok((await ccState(driver)).data.length === 2048);
     assert.deepEqual(driver.consoleErrors(), []);

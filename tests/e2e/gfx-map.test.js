@@ -25,6 +25,8 @@ const mapState = (driver) => driver.execAsync(`const done = arguments[0];
   Promise.all([import('./js/gfx/map-editor.js'), import('./js/model/state.js')]).then(([m, st]) => { const s = m.me;
     done({ layers: s.layers.map((l) => ({ name: l.name, visible: l.visible, screen: [...l.screen], color: [...l.color] })), active: s.active,
       tile: s.tile, color: s.color, charSource: s.charSource, undo: s.history.undo.length, sel: st.doc.selectedBlockId, blocks: st.doc.program.length }); });`);
+// a page condition: the map editor's undo list is longer than `n` steps (a load is one)
+const mapUndoPast = (n) => `return import('./js/gfx/map-editor.js').then((m) => m.me.history.undo.length > ${n})`;
 const clickTile = async (driver, n) => {
   await drag(driver, `#me-bank${n >> 7}`, [bankTile(n)]);
 };
@@ -143,11 +145,7 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     await driver.openReady();
     await driver.click('#map-editor-btn');
     await driver.waitFor('return document.getElementById("map-editor-dialog").hasAttribute("data-placed")');
-    await chooseFile(driver, '#me-load-map-file', join(out, 'map.bin'));
-    for (let i = 0; i < 200; i++) {
-      if ((await mapState(driver)).undo > 0) break;
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    await chooseFile(driver, '#me-load-map-file', join(out, 'map.bin'), mapUndoPast(0));
     const loaded = await mapState(driver);
     const composite = createMapState();
     composite.layers = saved.layers.map((l) => ({ ...l, screen: Uint8Array.from(l.screen), color: Uint8Array.from(l.color) }));
@@ -162,9 +160,7 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
       const mode = mc ? 'multicolour' : 'hi-res';
       const file = join(out, `sample-${i}.bin`);
       writeFileSync(file, _meExport(sampleMap(mc), 'bin').bytes);
-      const undo = (await mapState(driver)).undo;
-      await chooseFile(driver, '#me-load-map-file', file);
-      for (let k = 0; k < 200 && (await mapState(driver)).undo === undo; k++) await new Promise((r) => setTimeout(r, 50));
+      await chooseFile(driver, '#me-load-map-file', file, mapUndoPast((await mapState(driver)).undo));
       await driver.pointerClick('#me-file-btn');
       await driver.pointerClick('#map-editor-dialog [data-export="bin-color"]');
       await waitForFile(saves[i]);

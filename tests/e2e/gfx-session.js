@@ -86,13 +86,27 @@ export async function dragOver(driver, selectors) {
   await driver.nextFrames();
 }
 
-// Under WebDriver the engine answers a page's file chooser itself: the file is
-// handed to the input the way WebDriver does it, and the page reads it as chosen.
-export async function chooseFile(driver, inputCss, path) {
+/**
+ * Under WebDriver the engine answers a page's file chooser itself: the file is
+ * handed to the input the way WebDriver does it, and the page reads it as chosen,
+ * in its own time (a busy machine reads it frames later). `until` is a page script,
+ * as `driver.waitFor` takes, that is true once the load shows (a notice, a caption,
+ * the editor's data); its value is returned.
+ */
+export async function chooseFile(driver, inputCss, path, until, timeoutMs) {
   const el = await element(driver, inputCss);
   await driver.request('POST', driver.sessionPath(`/element/${el}/value`), { text: path });
-  await driver.nextFrames();
+  return driver.waitFor(until, timeoutMs);
 }
+
+/** From now on the page reads a chosen file `ms` late, as a busy machine may (a check of the waits above). */
+export const lateFileReads = (driver, ms = 300) => driver.exec(`const read = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function () { return new Promise((r) => setTimeout(r, ${ms})).then(() => read.call(this)); };
+  return true;`);
+
+/** The page's text on the notice, as a script for `driver.waitFor`; `clearNotice` empties it before a load. */
+export const NOTICE = 'document.getElementById("vice-toast").textContent';
+export const clearNotice = (driver) => driver.exec(`${NOTICE} = ""; return true;`);
 
 export async function keys(driver, combo) {
   const down = combo.map((value) => ({ type: 'keyDown', value }));

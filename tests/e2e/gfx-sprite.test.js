@@ -20,7 +20,7 @@ import { resetDocument, inputs, assemble64tass, installEnglish, has64tass, MISSI
 import { runSim, hasSim, MISSING_SIM } from '../page/support/c64sim.js';
 import { pixelDiffs } from '../page/gfx/display-program.js';
 import {
-  gfxHome, startGfx, shot, drag, chooseFile, keys, waitForFile, canvasColours, shownColours, CTRL, ESCAPE, writePng,
+  gfxHome, startGfx, shot, drag, chooseFile, clearNotice, NOTICE, keys, waitForFile, canvasColours, shownColours, CTRL, ESCAPE, writePng,
 } from './gfx-session.js';
 
 const home = gfxHome();
@@ -224,8 +224,7 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     model.frame = page.frame;
 
     // a transparent PNG: the background stays, the sprite colour is the dominant opaque one
-    await chooseFile(driver, '#se-import-file', join(out, 'picture.png'));
-    await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("Picture imported")');
+    await chooseFile(driver, '#se-import-file', join(out, 'picture.png'), `return ${NOTICE}.includes("Picture imported")`);
     spPushUndo(model);
     model.col = spPaletteFromRGBA(picture, false, model.col);
     model.frames[model.frame] = spPixelsFromRGBA(picture, false, model.col);
@@ -257,8 +256,7 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     const saved = readFileSync(join(out, 'sprite.bin'));
     assert.deepEqual([...saved], [...spSaveBytes(model)]);
     assert.equal(saved.length, 64);
-    await chooseFile(driver, '#se-open-file', join(out, 'sprite.bin'));
-    await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("Frames loaded: 1")');
+    await chooseFile(driver, '#se-open-file', join(out, 'sprite.bin'), `return ${NOTICE}.includes("Frames loaded: 1")`);
     page = await spState(driver);
     model.frames = [model.frames[model.frame]];
     model.frame = 0;
@@ -266,8 +264,7 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
 
     // refused files: an SPD header and more frames than memory holds leave the frames
     for (const [name, text] of [['hero.spd', 'SPD header'], ['many.bin', '2000 frames']]) {
-      await chooseFile(driver, '#se-open-file', join(out, name));
-      await driver.waitFor(`return document.getElementById("vice-toast").textContent.includes(${JSON.stringify(text)})`);
+      await chooseFile(driver, '#se-open-file', join(out, name), `return ${NOTICE}.includes(${JSON.stringify(text)})`);
       assert.deepEqual((await spState(driver)).frames, framesOf(model), name);
     }
 
@@ -305,9 +302,8 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     const imports = [['empty.png'], ['huge.png'], ['giant.png'], ['broken.jpg'], ['tiny.png', /Picture imported \(1 x 1 pixels\)/],
       ['photo.jpg', /Picture imported \(48 x 42 pixels\)/]];
     for (const [name, imported] of imports) {
-      await driver.exec('document.getElementById("vice-toast").textContent = ""; return true;');
-      await chooseFile(driver, '#se-import-file', join(out, name));
-      const text = await driver.waitFor('return document.getElementById("vice-toast").textContent', 20000);
+      await clearNotice(driver);
+      const text = await chooseFile(driver, '#se-import-file', join(out, name), `return ${NOTICE}`, 20000);
       if (imported) assert.match(text, imported);
       else {
         assert.doesNotMatch(text, /imported/, name);

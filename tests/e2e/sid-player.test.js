@@ -44,14 +44,18 @@ async function fileMenu(driver, entry) {
   await click(driver, entry);
 }
 
-/** Chooses a file for a hidden file input the way the browser hands one over. */
-function chooseFile(driver, input, name, bytes) {
-  return driver.exec(`const dt = new DataTransfer();
+/**
+ * Chooses a file for a hidden file input the way the browser hands one over, and waits
+ * until the page script `until` is true: the page reads the file in its own time.
+ */
+async function chooseFile(driver, input, name, bytes, until, timeoutMs) {
+  await driver.exec(`const dt = new DataTransfer();
     dt.items.add(new File([new Uint8Array(arguments[1])], arguments[0]));
     const input = document.getElementById(${JSON.stringify(input)});
     input.files = dt.files;
     input.dispatchEvent(new Event('change'));
     return true;`, [name, bytes]);
+  return driver.waitFor(until, timeoutMs);
 }
 
 async function waitSounding(driver, since = 0) {
@@ -91,8 +95,7 @@ test('the SID player plays the song, outside tunes, and the song\'s files round 
     // an outside tune, twice, then Stop
     for (let k = 0; k < 2; k++) {
       await fileMenu(driver, '#sid-play-sid');
-      await chooseFile(driver, 'sid-sid-file', 'held.sid', outsideTune());
-      await driver.waitFor('return document.getElementById("websid-play-dialog").open');
+      await chooseFile(driver, 'sid-sid-file', 'held.sid', outsideTune(), 'return document.getElementById("websid-play-dialog").open');
       const before = await driver.exec(stats);
       await waitSounding(driver, before.frames);
       assert.equal(await driver.exec('return document.getElementById("websid-play-file").textContent'), 'held.sid');
@@ -105,8 +108,8 @@ test('the SID player plays the song, outside tunes, and the song\'s files round 
     const endless = outsideTune();
     endless.splice(0x7c + 2, 3, 0x4c, 0x00, 0x10);
     await fileMenu(driver, '#sid-play-sid');
-    await chooseFile(driver, 'sid-sid-file', 'endless.sid', endless);
-    await driver.waitFor('return document.querySelector("#vice-toast .vice-toast-text")?.textContent === "SID loading failed: endless.sid"', 15000);
+    await chooseFile(driver, 'sid-sid-file', 'endless.sid', endless,
+      'return document.querySelector("#vice-toast .vice-toast-text")?.textContent === "SID loading failed: endless.sid"', 15000);
     assert.equal(await driver.exec('return document.getElementById("websid-play-dialog").open'), false);
 
     // Save .bin through the dialog, change the song, Load .bin brings it back
@@ -120,8 +123,7 @@ test('the SID player plays the song, outside tunes, and the song\'s files round 
     await typeKeys(driver, 'm');
     assert.notEqual(await driver.exec(song), typed);
     await fileMenu(driver, '#sid-load-bin');
-    await chooseFile(driver, 'sid-bin-file', 'sound.bin', [...saved]);
-    await driver.waitFor(`return (function () { ${song} })() === ${JSON.stringify(typed)}`);
+    await chooseFile(driver, 'sid-bin-file', 'sound.bin', [...saved], `return (function () { ${song} })() === ${JSON.stringify(typed)}`);
 
     // the player program into the program: the editor closes, and the blocks build to 64tass's bytes
     const text = await driver.execAsync(`const done = arguments[arguments.length - 1];
