@@ -33,13 +33,16 @@ build: configure
 run: app
 	./$(BUILD)/host/quorvel
 
-# Real-window tests open at once: one per two jobs, and two from two jobs on (see
-# host/CMakeLists.txt). The windows' slots come on top of the jobs. A window test keeps most of a
-# core busy (the page, its software compositing and the driver), and the window tests hold most
-# of the suite's CPU time, so on two cores two windows keep both cores busy to the end, where a
-# single one would leave a core idle while the window tests run one after another; a third made
-# each window test take 1.5 to 2.6 times as long on two cores.
-WINDOWS ?= $(shell j=$(JOBS); echo $$(( j >= 4 ? j / 2 : (j >= 2 ? 2 : 1) )))
+# Real-window tests open at once: three per four jobs from eight jobs on, one per two jobs below
+# that, and two from two jobs on (see host/CMakeLists.txt). The windows' slots come on top of the
+# jobs. A window test keeps most of a core busy (the page, its software compositing and the
+# driver), and the window tests hold most of the suite's CPU time, so on two cores two windows
+# keep both cores busy to the end, where a single one would leave a core idle while the window
+# tests run one after another; a third made each window test take 1.5 to 2.6 times as long on
+# two cores. On eight cores the window tests take about 2,300 s of one window each: four at once
+# set the whole run's length (about 576 s of its 617); six at once end them well inside it,
+# with the other tests beside them on the remaining cores.
+WINDOWS ?= $(shell j=$(JOBS); echo $$(( j >= 8 ? j * 3 / 4 : (j >= 4 ? j / 2 : (j >= 2 ? 2 : 1)) )))
 CTEST_JOBS := $(shell j=$(JOBS); w=$(WINDOWS); echo $$(( j + w < 2 * j ? j + w : 2 * j )))
 
 test: build
