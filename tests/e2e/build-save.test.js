@@ -80,9 +80,9 @@ test('Build PRG and Build CRT write the page\'s bytes; the cartridge starts', as
     writeFileSync(join(artifacts, 'build-save-crt.png'), await driver.screenshot());
 
     // a cancelled dialog leaves the status line as it was
+    await driver.countAnswers('savePrg');
     await menuEntry(driver, '#save-prg');
-    await driver.nextFrames();
-    await new Promise((r) => setTimeout(r, 300));
+    await driver.waitAnswers('savePrg');
     assert.equal(await driver.exec(status), 'CRT saved: game.crt');
 
     // crunching on: the saved PRG is what exomizer wrote in the work folder

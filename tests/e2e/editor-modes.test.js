@@ -116,10 +116,11 @@ test('Ctrl+S saves in the block and the text mode; a cancel leaves the tab dirty
   try {
     await driver.loadProgram([['ORG', { isOrgMacro: true, orgAddress: 'C000' }], ['INX', {}], ['RTS', {}]]);
     await driver.exec(markDirty);
+    await driver.countAnswers('saveProject');
     await ed.keys(ctrl('s'));
     // the next Ctrl+S comes once this dialog has been answered, as a user's would
     assert.equal((await waitForLines(dialogLog, 1)).length, 1, 'the save dialog was asked');
-    await new Promise((r) => setTimeout(r, 500));
+    await driver.waitAnswers('saveProject');
     assert.equal(await driver.exec(tabDirty), true, 'a cancelled save leaves the tab dirty');
     assert.notEqual(await driver.exec('return document.getElementById("emulator-status").textContent'), SAVED);
 

@@ -106,8 +106,9 @@ test('a project made, starred, saved, closed and opened again; members, symbols 
     assert.deepEqual(await driver.exec(tabNames), tabs, 'a second click opens no second tab');
     assert.equal(await driver.exec('return document.querySelector(`#expert-project-tree .is-active .expert-project-file-name`).textContent'), 'main.asm');
 
+    await driver.countAnswers('openProjFile');
     await driver.click('#expert-project-open-btn');
-    await driver.nextFrames();
+    await driver.waitAnswers('openProjFile');
     assert.deepEqual(await driver.exec(tabNames), tabs, 'a cancelled open keeps every tab');
     assert.deepEqual(await driver.exec(treeNames), ['main.asm *', 'sprites.json']);
 

@@ -419,6 +419,31 @@ export class Driver {
       return true;`, [css]);
   }
 
+  /**
+   * Counts from now on the host's answers to the bridge method `name`, so that a test can wait
+   * for an answer that leaves the window as it was (a cancelled dialog) before it checks that.
+   */
+  countAnswers(name) {
+    return this.exec(`const [name] = arguments;
+      const api = window.electronAPI;
+      const call = api[name].plain ?? api[name];
+      const counts = (window.__answers ??= {});
+      counts[name] = 0;
+      api[name] = function (...args) {
+        const answer = call.apply(this, args);
+        Promise.resolve(answer).catch(() => {}).then(() => { counts[name] += 1; });
+        return answer;
+      };
+      api[name].plain = call;
+      return true;`, [name]);
+  }
+
+  /** Waits until the host has answered a call of `name` since countAnswers, and the page has drawn what it gave. */
+  async waitAnswers(name) {
+    await this.waitFor(`return window.__answers?.[${JSON.stringify(name)}] > 0`);
+    await this.nextFrames();
+  }
+
   /** Waits until the element `css` has shown `text` since watchTexts; fails naming the texts it showed instead. */
   async waitShown(css, text, timeoutMs = 10000) {
     const seen = `return (window.__shownTexts?.[${JSON.stringify(css)}] ?? [])`;
