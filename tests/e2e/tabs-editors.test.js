@@ -20,7 +20,6 @@ const org = block('ORG', { isOrgMacro: true, orgAddress: 'C000' });
 const BLINK = [org, block('INC', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }), block('RTS')];
 const RASTER = [org, ...Array.from({ length: 29 }, (_, i) => block(['INX', 'DEX', 'NOP'][i % 3])), block('RTS')];
 const programFile = (program) => JSON.stringify({ app: 'c64-quorvel', version: 1, program: program.map((b, i) => ({ id: `b${i}`, ...b })) });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const savedBlocks = (path) => JSON.parse(readFileSync(path, 'utf8')).program.map((b) => [b.mnemonic, b.rawOperand ?? '']);
 
 let driver;
@@ -99,9 +98,10 @@ test('a saved tab visited from a tab in the text editor stays clean, and Save wr
   await shot(driver, 'tabs-editors-2-saved-tab-kept');
   const blinkFile = join(work, 'blink.json');
   const before = readFileSync(blinkFile, 'utf8');
+  await driver.countAnswers('saveProject');
   await driver.menuEntry('#save-project');
-  // the file is written anew, in the app's own layout
-  for (let waited = 0; waited < 10000 && readFileSync(blinkFile, 'utf8') === before; waited += 100) await sleep(100);
+  // the file is written anew, in the app's own layout, and the tab shows the host's answer
+  await driver.waitAnswers('saveProject');
   assert.notEqual(readFileSync(blinkFile, 'utf8'), before, 'Save wrote blink.json');
   assert.deepEqual(savedBlocks(blinkFile), BLINK.map((b) => [b.mnemonic, b.rawOperand]));
   assert.equal((await tabStrip(driver)).find((tab) => tab.id === blink).marked, false);
