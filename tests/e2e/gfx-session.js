@@ -104,7 +104,7 @@ export const lateFileReads = (driver, ms = 300) => driver.exec(`const read = Blo
   Blob.prototype.arrayBuffer = function () { return new Promise((r) => setTimeout(r, ${ms})).then(() => read.call(this)); };
   return true;`);
 
-/** The page's text on the notice, as a script for `driver.waitFor`; `clearNotice` empties it before a load. */
+/** The notice's text, as a page expression for the conditions above; `clearNotice` empties it before a load. */
 export const NOTICE = 'document.getElementById("vice-toast").textContent';
 export const clearNotice = (driver) => driver.exec(`${NOTICE} = ""; return true;`);
 
