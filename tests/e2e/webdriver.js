@@ -462,10 +462,7 @@ export class Driver {
    * The window as the engine paints it. The driver answers with the frame after its request,
    * and a page that changes nothing paints none (the window tests draw without GL, see the e2e
    * entries' environment): a 1-pixel mark in the corner, out of every region a test reads and
-   * too faint to see, changes every fourth frame for a while so that one comes, and goes
-   * afterwards. (Each frame painted costs the web process, the app and the display about 8 ms of
-   * CPU, most of it whatever the size of the change: a mark changed every frame painted a dozen
-   * frames a picture while the driver took and packed it.)
+   * too faint to see, changes for a few frames so that one comes, and goes afterwards.
    */
   async screenshot() {
     const mark = (script) => this.exec(script).catch(() => {}); // a page between loads has no mark
@@ -477,7 +474,7 @@ export class Driver {
         document.documentElement.appendChild(n);
       }
       let k = 0;
-      const step = () => { if (k % 4 === 0) n.style.background = k % 8 ? 'rgba(0,0,0,0.01)' : 'rgba(0,0,0,0.02)'; if (++k < 120) requestAnimationFrame(step); };
+      const step = () => { n.style.background = k % 2 ? 'rgba(0,0,0,0.01)' : 'rgba(0,0,0,0.02)'; if (++k < 30) requestAnimationFrame(step); };
       requestAnimationFrame(step);`);
     const png = Buffer.from(await this.request('GET', this.sessionPath('/screenshot')), 'base64');
     await mark(`document.getElementById('e2e-frame-mark')?.remove()`);
