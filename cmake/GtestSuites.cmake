@@ -65,3 +65,18 @@ function(source_batches out_var base_dir count)
   endforeach()
   set(${out_var} ${batches} PARENT_SCOPE)
 endfunction()
+
+# optimised_copies_first(<target> <library>...)
+#
+# A test program built without optimisation shares many template functions with the libraries it
+# tests (JSON's reader and writer, the standard library's containers, the syntax tree's), and the
+# linker keeps the first copy it reads: the test files' unoptimised one. Reading the libraries'
+# objects before the test files' keeps their optimised copies, which the code under test runs.
+function(optimised_copies_first target)
+  set(archives)
+  foreach(lib IN LISTS ARGN)
+    list(APPEND archives $<TARGET_FILE:${lib}>)
+  endforeach()
+  target_link_options(${target} PRIVATE LINKER:--whole-archive ${archives} LINKER:--no-whole-archive)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+endfunction()

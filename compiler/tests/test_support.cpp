@@ -1,8 +1,12 @@
 #include "test_support.hpp"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,16 +115,34 @@ std::optional<Bytes> acme_assemble(const std::string& source, std::string* error
         ("orvane-acme-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "in.a") << source;
-    const std::string cmd = "acme -f plain -o '" + (dir / "out.bin").string() + "' '" +
-                            (dir / "in.a").string() + "' > '" + (dir / "log").string() + "' 2>&1";
+    // acme is started straight, without a shell: a fork of this large sanitizer-built process
+    // copies its page tables, which cost the test runs more than acme itself.
+    const std::string out = (dir / "out.bin").string(), in = (dir / "in.a").string(),
+                      log = (dir / "log").string();
+    std::vector<char*> argv;
+    for (const char* arg : {"acme", "-f", "plain", "-o", out.c_str(), in.c_str()})
+        argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    int status = -1;
+    if (::posix_spawnp(&pid, "acme", &actions, nullptr, argv.data(), environ) == 0)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    posix_spawn_file_actions_destroy(&actions);
     std::optional<Bytes> bytes;
-    if (std::system(cmd.c_str()) == 0) {
-        std::ifstream in(dir / "out.bin", std::ios::binary);
-        bytes = Bytes((std::istreambuf_iterator<char>(in)), {});
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        std::ifstream file(out, std::ios::binary);
+        bytes = Bytes((std::istreambuf_iterator<char>(file)), {});
     } else if (error) {
-        std::ifstream log(dir / "log");
+        std::ifstream file(log);
         std::stringstream text;
-        text << log.rdbuf();
+        text << file.rdbuf();
         *error = text.str();
     }
     std::filesystem::remove_all(dir);

@@ -179,14 +179,16 @@ TEST(ConfigFile, AFileMovedAsideBeforeKeepsItsPlace) {
 }
 
 // What Python's json.dumps(obj, indent=2, sort_keys=True, ensure_ascii=False)
-// writes for each document, in one run of python3.
+// writes for each document, in one run of Debian's python3 (a python3 found first on the path
+// may be a version manager's script that starts dozens of processes before Python).
 std::vector<std::string> pythonDumps(const std::vector<std::string>& documents) {
     testing::TempDir dir;
     std::string list = "[";
     for (const auto& d : documents) list += (list.size() > 1 ? "," : "") + d;
     writeFile(dir.path / "in.json", list + "]");
     const std::string cmd =
-        "python3 -c 'import json,sys; docs = json.load(open(sys.argv[1], encoding=\"utf-8\")); "
+        "/usr/bin/python3 -c 'import json,sys; docs = json.load(open(sys.argv[1], "
+        "encoding=\"utf-8\")); "
         "sys.stdout.write(json.dumps([json.dumps(d, indent=2, sort_keys=True, ensure_ascii=False) "
         "for d in docs]))' '" +
         (dir.path / "in.json").string() + "'";
@@ -200,7 +202,7 @@ std::vector<std::string> pythonDumps(const std::vector<std::string>& documents) 
 }
 
 TEST(ConfigFile, WrittenBytesMatchPythonsIndentedSortedDump) {
-    if (std::system("python3 -c pass >/dev/null 2>&1") != 0)
+    if (std::system("/usr/bin/python3 -c pass >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not installed";
     const std::vector<std::string> settings = {
         R"({"zoom":1.08,"basicSys":true})",

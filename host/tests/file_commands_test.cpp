@@ -108,7 +108,7 @@ std::string pythonDump(const std::string& jsonText) {
     const fs::path in = fs::temp_directory_path() / ("quorvel-py-" + std::to_string(::getpid()));
     writeFile(in, jsonText);
     const std::string cmd =
-        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1], encoding=\"utf-8\")); "
+        "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1], encoding=\"utf-8\")); "
         "d.pop(\"_filePath\", None); d.pop(\"_defaultName\", None); "
         "sys.stdout.write(json.dumps(d, indent=2, sort_keys=True, ensure_ascii=False))' " +
         in.string();

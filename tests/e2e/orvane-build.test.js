@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Driver } from './webdriver.js';
 import { fakeLauncherHome, waitForLines, runViceProgram } from './fake-launchers.js';
-import { testHome, replaceSource, shooter, BROKEN, FIXED } from './orvane-window.js';
+import { testHome, pasteSource, shooter, BROKEN, FIXED } from './orvane-window.js';
 
 const shot = shooter('orvane-build');
 
@@ -46,7 +46,7 @@ test('build with an error, fixed, run in VICE and debugged with a breakpoint', {
     await driver.openReady();
     await driver.click('#nq-mode-tb-btn');
     await driver.click('#nq-editor');
-    await replaceSource(driver, BROKEN);
+    await pasteSource(driver, BROKEN);
 
     // the error: its list opens and the bad line is selected
     await driver.pointerClick('#nq-build-btn');
@@ -61,7 +61,7 @@ test('build with an error, fixed, run in VICE and debugged with a breakpoint', {
 
     // fixed: the map, the disassembly and the monitor
     await driver.click('#nq-editor');
-    await replaceSource(driver, FIXED);
+    await pasteSource(driver, FIXED);
     await driver.pointerClick('#nq-build-btn');
     await driver.waitFor('return document.getElementById("nq-build-output").textContent.startsWith("Build successful")');
     await driver.waitFor('return !document.getElementById("work-progress-dialog").open');
@@ -141,7 +141,7 @@ test('the disassembly pane shows the build of the tab shown, and nothing of a fa
     await driver.pointerClick('#nq-autocomplete-btn');
     await driver.pointerClick('#nq-disasm-btn');
     await driver.click('#nq-editor');
-    await replaceSource(driver, FIXED);
+    await pasteSource(driver, FIXED);
     await driver.pointerClick('#nq-build-btn');
     await driver.waitFor('return document.getElementById("nq-build-output").textContent.startsWith("Build successful")');
     assert.match(await driver.exec(pane), /^program_start:$/m);
@@ -156,7 +156,7 @@ test('the disassembly pane shows the build of the tab shown, and nothing of a fa
 
     // a failed build: the errors, and no disassembly of the broken image
     await driver.click('#nq-editor');
-    await replaceSource(driver, BROKEN);
+    await pasteSource(driver, BROKEN);
     await driver.pointerClick('#nq-build-btn');
     await driver.waitFor('return document.getElementById("compile-error-dialog").open');
     await driver.pointerClick('#compile-error-ok');

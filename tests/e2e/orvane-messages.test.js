@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Driver } from './webdriver.js';
-import { testHome, keys, cleared, typed, shooter } from './orvane-window.js';
+import { testHome, pasteSource, shooter } from './orvane-window.js';
 
 const shot = shooter('orvane-messages');
 
@@ -43,7 +43,7 @@ test('each error of the list and of the build output column takes the editor to 
     // completion off, so that Enter always ends a line
     await driver.pointerClick('#nq-autocomplete-btn');
     await driver.click('#nq-editor');
-    await keys(driver, [...cleared(), ...typed(PROGRAM)]);
+    await pasteSource(driver, PROGRAM);
     const lines = (await driver.exec('return document.getElementById("nq-editor").value')).split('\n');
     assert.deepEqual(ERROR_LINES.map((n) => lines[n - 1].trim()), ['print "Z" +', 'for a = 1 to', 'call nothere(3)']);
 

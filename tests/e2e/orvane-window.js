@@ -97,6 +97,20 @@ export async function replaceSource(driver, text) {
   assert.equal(await driver.exec('return document.getElementById("nq-editor").value'), text);
 }
 
+/**
+ * Ctrl+A and Ctrl+V into the editor, the text copied (Ctrl+C) from a scratch field that goes again:
+ * a source of several lines is set up as one paste, where typing it took the editor's whole check
+ * and repaint for every key (a tenth of a CPU-second each) and the test is about something else.
+ */
+export async function pasteSource(driver, text) {
+  await driver.exec(`const s = document.createElement('textarea'); s.id = 'e2e-scratch'; s.value = arguments[0];
+    document.body.append(s); s.focus(); s.select(); return true;`, [text]);
+  await keys(driver, chord('c'));
+  await driver.exec(`document.getElementById('e2e-scratch').remove(); document.getElementById('nq-editor').focus(); return true;`);
+  await keys(driver, [...chord('a'), ...chord('v')]);
+  assert.equal(await driver.exec('return document.getElementById("nq-editor").value'), text);
+}
+
 /** A screenshot taker whose pictures are named `<prefix>-<name>.png`. */
 export const shooter = (prefix) => async (driver, name) => {
   await driver.nextFrames();

@@ -6,7 +6,7 @@
 // beside the executable.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { testHome, start, stop, shooter, replaceSource, ELEMENT } from './orvane-window.js';
+import { testHome, start, stop, shooter, replaceSource, pasteSource, ELEMENT } from './orvane-window.js';
 
 const shot = shooter('orvane-words');
 
@@ -27,7 +27,7 @@ test('words of the language as names, a function\'s card, the status line in the
       await driver.click('#nq-mode-tb-btn');
       await driver.pointerClick('#nq-autocomplete-btn');
       await driver.click('#nq-editor');
-      await replaceSource(driver, WORD_NAMES);
+      await pasteSource(driver, WORD_NAMES);
       await driver.pointerClick('#nq-build-btn');
       await driver.waitFor('return document.getElementById("compile-error-dialog").open');
       assert.deepEqual(await driver.exec(listed), [

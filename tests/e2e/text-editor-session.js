@@ -135,11 +135,19 @@ export class EditorSession {
       f.focus(); f.setSelectionRange(0, 0); f.scrollTop = 0; return true;`, [text, completion]);
   }
 
-  /** Copies `text` to the clipboard from a scratch field, with the keyboard. */
+  /**
+   * Copies `text` to the clipboard from a scratch field, with the keyboard. A long text is given
+   * by the field's copy event while the field holds a stand-in: a field that held megabytes laid
+   * out every line of them first, half a minute of CPU before the paste the test is about. (A
+   * short one is the field's own, as the clipboard takes it from a field: without its NULs.)
+   */
   async copyToClipboard(text) {
     await this.driver.exec(`const [text] = arguments; let s = document.getElementById('scratch');
       if (!s) { s = document.createElement('textarea'); s.id = 'scratch'; document.body.append(s); }
-      s.value = text; s.focus(); s.select(); return true;`, [text]);
+      const long = text.length > 65536;
+      s.value = long ? 'scratch' : text; s.focus(); s.select();
+      if (long) s.addEventListener('copy', (e) => { e.clipboardData.setData('text/plain', text); e.preventDefault(); }, { once: true });
+      return true;`, [text]);
     await this.keys(ctrl('c'));
   }
 }
