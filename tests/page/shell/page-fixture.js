@@ -3,7 +3,7 @@
 // localStorage...). The module scripts are not run: tests call them directly.
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { runInNewContext } from 'node:vm';
+import { Script } from 'node:vm';
 import { JSDOM } from 'jsdom';
 import { fillJsdomGaps } from '../support/jsdom-gaps.js';
 
@@ -17,10 +17,15 @@ const pageText = (rel) => {
 };
 export const indexHtml = () => pageText('index.html');
 
+// The translation table's script is compiled once per test process and run in each page's own
+// context: an eval compiles the whole table anew for every new window.
+let tableScript = null;
+const i18nScript = () => (tableScript ??= new Script(pageText('i18n.js'), { filename: pagePath('i18n.js') }));
+
 /** The translation table as the page's i18n.js script makes it, without a DOM. */
 export function translationTable() {
   const sandbox = { window: {} };
-  runInNewContext(pageText('i18n.js'), sandbox);
+  i18nScript().runInNewContext(sandbox);
   return sandbox.window.translations;
 }
 
@@ -49,7 +54,7 @@ export function loadPage(opts = {}) {
   doc.replaceChild(doc.importNode(parsedIndex().documentElement, true), doc.documentElement);
   fillJsdomGaps(win);
   for (const [k, v] of Object.entries(opts.storage ?? {})) win.localStorage.setItem(k, v);
-  if (opts.table !== false) win.eval(pageText('i18n.js'));
+  if (opts.table !== false) i18nScript().runInContext(dom.getInternalVMContext());
   const saved = {};
   for (const name of GLOBALS) {
     saved[name] = Object.getOwnPropertyDescriptor(globalThis, name);
