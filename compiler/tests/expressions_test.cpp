@@ -220,7 +220,7 @@ TEST(SyntaxTree, CopiesAreDeepAndEqual) {
     Expr e = Bin(V("a"), BinOp::Add, ex::FnCall{"f", {N(1), S("x")}});
     Expr copy = e;
     EXPECT_EQ(copy, e);
-    std::get<ex::BinOp>(copy.node).op = BinOp::Sub;
+    copy.as<ex::BinOp>()->op = BinOp::Sub;
     EXPECT_NE(copy, e);
     EXPECT_EQ(debug_string(e),
               "BinOp { lhs: Var { name: \"a\" }, op: Add, rhs: FnCall { name: \"f\", args: "

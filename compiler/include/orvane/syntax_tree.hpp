@@ -187,15 +187,31 @@ decltype(auto) visit_kinds(F& f, std::size_t index, const void* node, const std:
     return calls[index](f, node);
 }
 
-// What expressions and statements share: the node variant and what is done with it. Copy, move,
-// destruction, comparison and the building of the variant visit or recurse over all the
-// alternatives: they are compiled once, in syntax_tree.cpp, instead of in every file that holds
-// a node.
+// The room a node of any of the kinds takes, and the alignment it needs.
+template <class... Ts>
+constexpr std::size_t node_size(const std::variant<Ts...>*) {
+    std::size_t size = 1;
+    ((size = sizeof(Ts) > size ? sizeof(Ts) : size), ...);
+    return size;
+}
+template <class... Ts>
+constexpr std::size_t node_align(const std::variant<Ts...>*) {
+    std::size_t align = 1;
+    ((align = alignof(Ts) > align ? alignof(Ts) : align), ...);
+    return align;
+}
+
+// What expressions and statements share: the node, one of the kinds listed in NodeKinds, and
+// what is done with it. The node is held in place with the number of its kind, as a variant
+// would hold it; copy, move, destruction and comparison go through tables with one entry per
+// kind, compiled once, in syntax_tree.cpp, instead of in every file that holds a node. (The
+// standard variant reaches its alternatives by recursion over the list of kinds, which with 116
+// kinds made building, copying and comparing nodes the longest compile of the library.)
 template <class Owner>
 class NodeHolder {
   public:
+    // The kinds, as a variant type: a list for compile-time checks, never an object.
     using Node = typename NodeKinds<Owner>::type;
-    Node node;
 
     template <class T, class = std::enable_if_t<is_kind<std::remove_cvref_t<T>, Owner>>>
     NodeHolder(T&& n)  // NOLINT: implicit on purpose
@@ -207,27 +223,36 @@ class NodeHolder {
     NodeHolder& operator=(NodeHolder&& other) noexcept;
     ~NodeHolder();
 
+    // The position of the held node's kind in the list of kinds.
+    std::size_t index() const { return index_; }
     template <class T>
     bool is() const {
         static_assert(is_kind<T, Owner>, "not a kind of this node");
-        return node.index() == kind_index<T, Owner>;
+        return index_ == kind_index<T, Owner>;
     }
     template <class T>
     const T* as() const {
-        return is<T>() ? static_cast<const T*>(held()) : nullptr;
+        return is<T>() ? reinterpret_cast<const T*>(storage_) : nullptr;
+    }
+    template <class T>
+    T* as() {
+        return is<T>() ? reinterpret_cast<T*>(storage_) : nullptr;
     }
     // Calls f with the held node, as std::visit does; every kind must be handled, and f gives
     // one type for all of them.
     template <class F>
     decltype(auto) visit(F&& f) const {
-        return visit_kinds(f, node.index(), held(), &node);
+        return visit_kinds(f, index_, storage_, static_cast<const Node*>(nullptr));
     }
     // Structural equality (a statement's line is not compared).
     bool operator==(const NodeHolder& other) const;
 
   private:
     explicit NodeHolder(NodeRef n);
-    const void* held() const;
+
+    static constexpr const Node* kinds = nullptr;
+    alignas(node_align(kinds)) unsigned char storage_[node_size(kinds)];
+    std::uint8_t index_;
 };
 }  // namespace detail
 

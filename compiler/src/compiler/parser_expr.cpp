@@ -84,7 +84,7 @@ std::optional<std::int16_t> parse_i16(std::string_view text) {
 }  // namespace
 
 Expr fold_const_expr(Expr expr) {
-    auto* op = std::get_if<ex::BinOp>(&expr.node);
+    auto* op = expr.as<ex::BinOp>();
     if (!op) return expr;
     Expr lhs = fold_const_expr(std::move(*op->lhs));
     Expr rhs = fold_const_expr(std::move(*op->rhs));

@@ -32,74 +32,81 @@ std::string var_type_name(const VarType& type) {
 
 namespace {
 
-// Builds alternative I of Owner's node variant from a node held elsewhere. The variant's own copy
-// and move constructors, and its in-place constructor, recurse through every alternative before
-// I at compile time; emplace reaches it directly, which keeps this file's build small. These
-// templates take the owner, not the variant, so their names stay short.
-template <class Owner, std::size_t I>
-typename Owner::Node make_alternative(const void* value, bool movable) {
-    using T = std::variant_alternative_t<I, typename Owner::Node>;
-    typename Owner::Node node;
+// What the syntax tree does with a node of kind T: build one in place from a node held elsewhere,
+// destroy one, compare two. One instantiation per kind, none of which names the others.
+template <class T>
+void build_kind(void* at, const void* value, bool movable) {
     if (movable) {
         // the node was given as a non-const rvalue: moving from it is what was asked for
-        node.template emplace<I>(std::move(*static_cast<T*>(const_cast<void*>(value))));
+        ::new (at) T(std::move(*static_cast<T*>(const_cast<void*>(value))));
     } else {
-        node.template emplace<I>(*static_cast<const T*>(value));
+        ::new (at) T(*static_cast<const T*>(value));
     }
-    return node;
 }
-
-template <class Owner, std::size_t I>
-bool equal_alternatives(const void* a, const void* b) {
-    using T = std::variant_alternative_t<I, typename Owner::Node>;
+template <class T>
+void destroy_kind(void* at) noexcept {
+    static_cast<T*>(at)->~T();
+}
+template <class T>
+bool equal_kinds(const void* a, const void* b) {
     return *static_cast<const T*>(a) == *static_cast<const T*>(b);
 }
 
-// What the syntax tree does with a node of either owner, one entry per alternative: tables
-// indexed by the variant's index instead of one visit per operation.
-template <class Owner, class = std::make_index_sequence<std::variant_size_v<typename Owner::Node>>>
+// The tables of those, indexed by the kind's position in the list.
+template <class Kinds>
 struct NodeOps;
-template <class Owner, std::size_t... I>
-struct NodeOps<Owner, std::index_sequence<I...>> {
-    static constexpr
-        typename Owner::Node (*make[])(const void*, bool) = {&make_alternative<Owner, I>...};
-    static constexpr bool (*equal[])(const void*, const void*) = {&equal_alternatives<Owner, I>...};
-    static constexpr std::string_view kind[] = {
-        std::variant_alternative_t<I, typename Owner::Node>::kind...};
+template <class... Ts>
+struct NodeOps<std::variant<Ts...>> {
+    static_assert(sizeof...(Ts) <= 256, "a node's kind is kept in one byte");
+    static_assert((std::is_nothrow_move_constructible_v<Ts> && ...),
+                  "a node moves without throwing, as the holder's move promises");
+    static constexpr void (*build[])(void*, const void*, bool) = {&build_kind<Ts>...};
+    static constexpr void (*destroy[])(void*) noexcept = {&destroy_kind<Ts>...};
+    static constexpr bool (*equal[])(const void*, const void*) = {&equal_kinds<Ts>...};
+    static constexpr std::string_view kind[] = {Ts::kind...};
 };
+template <class Owner>
+using OpsOf = NodeOps<typename Owner::Node>;
 
 }  // namespace
 
 namespace detail {
 
 template <class Owner>
-NodeHolder<Owner>::NodeHolder(NodeRef n)
-    : node(NodeOps<Owner>::make[n.index](n.value, n.movable)) {}
+NodeHolder<Owner>::NodeHolder(NodeRef n) : index_(static_cast<std::uint8_t>(n.index)) {
+    OpsOf<Owner>::build[n.index](storage_, n.value, n.movable);
+}
 template <class Owner>
 NodeHolder<Owner>::NodeHolder(const NodeHolder& other)
-    : NodeHolder(NodeRef{other.node.index(), other.held(), false}) {}
+    : NodeHolder(NodeRef{other.index_, other.storage_, false}) {}
 template <class Owner>
 NodeHolder<Owner>::NodeHolder(NodeHolder&& other) noexcept
-    : NodeHolder(NodeRef{other.node.index(), other.held(), true}) {}
-// The variant's copy assignment builds a new node in place, which recurses as its constructors
-// do; a copy moved in does not.
+    : NodeHolder(NodeRef{other.index_, other.storage_, true}) {}
+// A copy is made before the held node goes, so that a copy that throws leaves this one whole.
 template <class Owner>
 NodeHolder<Owner>& NodeHolder<Owner>::operator=(const NodeHolder& other) {
     if (this != &other) *this = NodeHolder(other);
     return *this;
 }
+// The node given may be held inside this one (a node replaced by one of its own parts): it is
+// moved out before the held node goes.
 template <class Owner>
-NodeHolder<Owner>& NodeHolder<Owner>::operator=(NodeHolder&& other) noexcept = default;
-template <class Owner>
-NodeHolder<Owner>::~NodeHolder() = default;
-template <class Owner>
-bool NodeHolder<Owner>::operator==(const NodeHolder& other) const {
-    return node.index() == other.node.index() &&
-           NodeOps<Owner>::equal[node.index()](held(), other.held());
+NodeHolder<Owner>& NodeHolder<Owner>::operator=(NodeHolder&& other) noexcept {
+    if (this != &other) {
+        NodeHolder taken(std::move(other));
+        OpsOf<Owner>::destroy[index_](storage_);
+        index_ = taken.index_;
+        OpsOf<Owner>::build[index_](storage_, taken.storage_, true);
+    }
+    return *this;
 }
 template <class Owner>
-const void* NodeHolder<Owner>::held() const {
-    return std::visit([](const auto& n) -> const void* { return &n; }, node);
+NodeHolder<Owner>::~NodeHolder() {
+    OpsOf<Owner>::destroy[index_](storage_);
+}
+template <class Owner>
+bool NodeHolder<Owner>::operator==(const NodeHolder& other) const {
+    return index_ == other.index_ && OpsOf<Owner>::equal[index_](storage_, other.storage_);
 }
 
 template class NodeHolder<Expr>;
@@ -108,10 +115,10 @@ template class NodeHolder<Stmt>;
 }  // namespace detail
 
 std::string_view kind_name(const Expr& expr) {
-    return NodeOps<Expr>::kind[expr.node.index()];
+    return OpsOf<Expr>::kind[expr.index()];
 }
 std::string_view kind_name(const Stmt& stmt) {
-    return NodeOps<Stmt>::kind[stmt.node.index()];
+    return OpsOf<Stmt>::kind[stmt.index()];
 }
 
 namespace {

@@ -53,13 +53,13 @@ int main(int argc, char** argv) {
     out << "{";
     bool found = false;
     for (const auto& s : result.statements) {
-        if (const auto* map = std::get_if<orvane::st::MapLoad>(&s.node)) {
+        if (const auto* map = s.as<orvane::st::MapLoad>()) {
             out << "\"statement\":\"map load\",\"width\":" << unsigned{map->width}
                 << ",\"height\":" << unsigned{map->height} << ",\"flags\":" << unsigned{map->flags}
                 << ",\"bg\":" << numbers(map->bg) << ",\"chars\":" << numbers(map->chars)
                 << ",\"colors\":" << (map->colors ? numbers(*map->colors) : "null") << ",";
             found = true;
-        } else if (const auto* pic = std::get_if<orvane::st::KoalaLoad>(&s.node)) {
+        } else if (const auto* pic = s.as<orvane::st::KoalaLoad>()) {
             out << "\"statement\":\"koala load\",\"bitmap\":" << numbers(pic->bitmap)
                 << ",\"screen\":" << numbers(pic->screen) << ",\"colors\":" << numbers(pic->colors)
                 << ",\"background\":" << unsigned{pic->background} << ",";
