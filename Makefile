@@ -37,11 +37,10 @@ run: app
 # driver), and the window tests hold most of the suite's CPU time, so on two cores two windows
 # keep both cores busy to the end, where a single one would leave a core idle while the window
 # tests run one after another; a third made each window test take 1.5 to 2.6 times as long on
-# two cores. On eight cores the window tests take about 2,300 s of one window each: four at once
-# set the whole run's length (about 576 s of its 617); six at once end them well inside it,
-# with the other tests beside them on the remaining cores. Six at once need every window test to
-# wait for what the page shows, not for frames: all 81 passed six at once on eight cores
-# loaded 25 to 36 by other work besides.
+# two cores. On eight cores the window tests took about 2,300 s of one window each, so four at
+# once bounded the run at about 576 s; with six at once that bound is gone and the run is bound by
+# its CPU alone (each window test then takes longer: ctest 580 s against 577 with four). Six at
+# once need every window test to wait for what the page shows, not for frames.
 WINDOWS ?= $(shell j=$(JOBS); echo $$(( j >= 8 ? j * 3 / 4 : (j >= 4 ? j / 2 : (j >= 2 ? 2 : 1)) )))
 CTEST_JOBS := $(shell j=$(JOBS); w=$(WINDOWS); echo $$(( j + w < 2 * j ? j + w : 2 * j )))
 
