@@ -263,7 +263,8 @@ export class Driver {
   /** Opens the app and waits until the user could work: started, splash gone, welcome message closed. */
   async openReady() {
     await this.navigate();
-    await this.waitFor('return document.documentElement.dataset.started === "true"');
+    // a first load on a busy machine of two cores took over ten seconds: as long as a start may take
+    await this.waitFor('return document.documentElement.dataset.started === "true"', 30000);
     await this.passSplash();
     await this.exec(`const d = document.getElementById('customer-message-dialog');
       if (d && d.open) d.close(); return true;`);
