@@ -55,9 +55,9 @@ test('an automatic snapshot appears 2.5 s after an edit and restores the documen
   await driver.waitFor('return document.querySelectorAll("#project-snapshot-list .project-snapshot-entry").length >= 1');
   mkdirSync(artifacts, { recursive: true });
   writeFileSync(join(artifacts, 'snapshots-dialog.png'), await driver.screenshot());
-  // the newest entry is listed first; it may already hold the second edit, so the oldest one is restored
-  const rows = await driver.exec('return document.querySelectorAll("#project-snapshot-list .project-snapshot-entry").length');
-  await driver.click(`#project-snapshot-list .project-snapshot-entry:nth-child(${rows}) button`);
+  // the newest entry is listed first; the second edit's automatic snapshot may come while the list
+  // is open, so the oldest one, always last, is restored
+  await driver.click('#project-snapshot-list .project-snapshot-entry:last-child button');
   await driver.waitFor('return document.getElementById("app-confirm-dialog").open');
   await driver.click('#app-confirm-yes');
   await driver.waitFor(`return import("./js/model/state.js").then(({ doc }) => doc.program[1]?.rawOperand === '05')`);

@@ -626,6 +626,9 @@ export async function _restoreLatestProjectSnapshot() {
   return _restoreProjectSnapshotByIndex(index);
 }
 
+// One kept entry in two readings of a list: by its id, or (an entry of the older form) by its file.
+const sameKept = (x, entry) => x === entry || (entry.head.id ? x.head.id === entry.head.id : Boolean(entry.file) && x.at === entry.at && x.file === entry.file);
+
 /** Deletes entry `index` after asking. */
 export async function _deleteProjectSnapshotByIndex(index) {
   const tab = _getActiveTab();
@@ -635,7 +638,7 @@ export async function _deleteProjectSnapshotByIndex(index) {
   if (!(await _showConfirm(t('snapshotConfirmDelete')))) return false;
   // the entry is found again by its identity: the list may have changed while the question was open
   const { written } = await changeList(tab, (now) => {
-    const at = now.findIndex((x) => x === entry || (entry.head.id ? x.head.id === entry.head.id : Boolean(entry.file) && x.at === entry.at && x.file === entry.file));
+    const at = now.findIndex((x) => sameKept(x, entry));
     return at === -1 ? null : now.filter((_, i) => i !== at);
   });
   if (!written) return false;
@@ -676,7 +679,15 @@ export function snapshotTimeText(createdAt, language = getCurrentLanguage()) {
 
 const dialogOpen = () => Boolean(byId('project-snapshot-dialog')?.open);
 
-function entryRow(d, entry, index) {
+// A row's buttons act on the entry the row shows, found again in the list as it is at the click:
+// an automatic snapshot may have come first in the list before the row was drawn anew.
+async function onShown(tab, kept, act) {
+  const index = (await keptAt(tab)).findIndex((x) => sameKept(x, kept));
+  if (index !== -1 && _getActiveTab() === tab) await act(index);
+}
+
+function entryRow(d, tab, kept) {
+  const entry = kept.head;
   const row = d.createElement('div');
   row.className = 'project-snapshot-entry';
   const auto = entry.kind === 'auto';
@@ -692,11 +703,11 @@ function entryRow(d, entry, index) {
   const restore = d.createElement('button');
   restore.type = 'button';
   restore.textContent = t('snapshotRestore');
-  restore.addEventListener('click', () => { _restoreProjectSnapshotByIndex(index); });
+  restore.addEventListener('click', () => { onShown(tab, kept, _restoreProjectSnapshotByIndex); });
   const remove = d.createElement('button');
   remove.type = 'button';
   remove.textContent = t('snapshotDelete');
-  remove.addEventListener('click', () => { _deleteProjectSnapshotByIndex(index); });
+  remove.addEventListener('click', () => { onShown(tab, kept, _deleteProjectSnapshotByIndex); });
   row.append(title, badge, time, restore, remove);
   return row;
 }
@@ -705,19 +716,20 @@ function entryRow(d, entry, index) {
 export async function _renderProjectSnapshotHistory() {
   const box = byId('project-snapshot-list');
   if (!box) return;
-  const list = (await keptAt(_getActiveTab())).map((kept) => kept.head);
+  const tab = _getActiveTab();
+  const kept = await keptAt(tab);
   const d = box.ownerDocument;
   const subtitle = byId('project-snapshot-tab-name');
   if (subtitle) subtitle.textContent = (_getActiveTab() && tabDisplayName(_getActiveTab())) || t('snapshotCurrentProgram');
-  box.replaceChildren(...list.map((entry, i) => entryRow(d, entry, i)));
-  if (!list.length) {
+  box.replaceChildren(...kept.map((k) => entryRow(d, tab, k)));
+  if (!kept.length) {
     const empty = d.createElement('p');
     empty.className = 'project-snapshot-empty';
     empty.textContent = t('snapshotEmpty');
     box.append(empty);
   }
   const latest = byId('project-snapshot-restore-latest');
-  if (latest) latest.disabled = list.length === 0;
+  if (latest) latest.disabled = kept.length === 0;
 }
 
 export async function _openProjectSnapshotDialog() {

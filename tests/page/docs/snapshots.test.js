@@ -307,6 +307,35 @@ test('the dialog lists entries as text, newest first, and says when there are no
     .format(new Date('2025-03-01T14:05:09.123Z')));
 });
 
+// Each of a row's buttons is clicked while an automatic snapshot is on disk but the list is not yet drawn anew.
+test('a row restores or deletes the entry it shows, though an automatic snapshot came first in the list before it was drawn anew', async () => {
+  const until = async (done) => { while (!done()) await tick(); };
+  const indexLength = () => (files.has(untitledFile()) ? JSON.parse(files.get(untitledFile())).snapshots.length : 0);
+  async function clickWhileNewOneLands(n, rowAt, button) {
+    const row = $('project-snapshot-list').querySelectorAll('.project-snapshot-entry')[rowAt];
+    const before = indexLength();
+    edit(n);
+    host.delay = () => 30;
+    const taking = takeAutomaticSnapshot(_getActiveTab().id);
+    await until(() => indexLength() === before + 1);
+    row.querySelectorAll('button')[button].click();
+    await until(() => $('app-confirm-dialog').hasAttribute('open'));
+    $('app-confirm-yes').click();
+    await taking;
+    host.delay = null;
+  }
+  await _openProjectSnapshotDialog();
+  edit(1);
+  $('project-snapshot-note').value = 'one';
+  await _saveManualProjectSnapshot();
+  await clickWhileNewOneLands(2, 0, 0);
+  await until(() => $('emulator-status').textContent === 'Snapshot restored');
+  assert.equal(live.program.at(-1).rawOperand, '1', 'the entry the row showed is restored');
+  await clickWhileNewOneLands(3, 1, 1);
+  await until(() => stored().length === 2);
+  assert.deepEqual(stored().map((x) => [x.kind, x.note]), [['auto', ''], ['auto', '']], 'the manual entry the row showed is the one deleted');
+});
+
 // The turns other tasks get while `running` settles: a task queued anew after each of its own.
 async function turnsWhile(running) {
   let turns = 0;
