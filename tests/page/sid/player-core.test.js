@@ -115,8 +115,9 @@ init    tax
 play    rts
 notes   .byte $0e, $1d, $3a`;
 
-// the tune's own raster interrupt at line $40 counts frames and starts the note on the 20th
-const RASTER = `
+// init sets up the tune's own raster interrupt at line $40, whose handler
+// counts frames and starts the note on the 20th, then leaves by `leave`
+const RASTER_INIT = `
 init    sei
         jsr voice_setup
         lda #0
@@ -134,8 +135,8 @@ init    sei
         sta $d012
         lda #$01
         sta $d01a
-        cli
-        rts
+        cli`;
+const rasterIrq = (leave) => `
 irq     lda #$01
         sta $d019
         inc count
@@ -143,8 +144,18 @@ irq     lda #$01
         cmp #20
         bne +
         jsr gate
-+       jmp $ea31
++       ${leave}
 play    rts`;
+const RASTER = `${RASTER_INIT}
+        rts
+${rasterIrq('jmp $ea31')}`;
+// an RSID's handler leaves without the KERNAL (sidplayfp has none)
+const RASTER_RTI = rasterIrq(`pla
+        tay
+        pla
+        tax
+        pla
+        rti`);
 
 describe('outside tunes play as sidplayfp plays them', { skip: skipTools }, () => {
   const cases = [
@@ -205,6 +216,42 @@ playsrc inc count
         jsr gate
 +       rts
 playend`, { play: 0xe000 })],
+    ['a play routine of 2,600 cycles keeps the tempo', () => tune(`
+init    jsr voice_setup
+        lda #0
+        sta count
+        rts
+play    ldy #2
+burn    ldx #0
+-       dex
+        bne -
+        dey
+        bne burn
+        inc count
+        lda count
+        cmp #50
+        bne +
+        jsr gate
++       rts`, { play: 0x1003 })],
+    ['an RSID whose init stays in its main loop plays from its first frame', () => tune(`${RASTER_INIT}
+-       jmp -
+${RASTER_RTI}`, { rsid: true })],
+    ['an RSID that polls the raster with interrupts off', () => tune(`
+init    sei
+        jsr voice_setup
+wait    lda $d012
+        cmp #$80
+        bne wait
+-       lda $d012
+        cmp #$80
+        beq -
+        inc count
+        lda count
+        cmp #20
+        bne wait
+        jsr gate
+-       jmp -
+play    rts`, { rsid: true })],
   ];
   for (const [name, make] of cases) {
     test(name, () => {

@@ -2,11 +2,12 @@
 // of I/O and a small KERNAL of our own (the interrupt entry $FF48 and the
 // exits $EA31/$EA81), the VIC's raster counter and raster interrupt, CIA 1's
 // timers and interrupt, and the SID; a PAL machine, or an NTSC one for a
-// tune that names only NTSC. A tune is loaded from its PSID or RSID
-// bytes, its init routine called with the song number in A, and then either
-// its play routine called every frame (or at CIA 1's rate) or its own
-// interrupt left to drive it. A routine that never returns, runs wild into
-// BRK or a jamming opcode, or keeps the processor busy stops at a cycle budget.
+// tune that names only NTSC. A tune is loaded from its PSID or RSID bytes,
+// its init routine called with the song number in A, and then either its
+// play routine called every frame (or at CIA 1's rate) or its own interrupt
+// left to drive it; an RSID's init runs on with the tune, as a program does.
+// A PSID routine that never returns, a routine that runs wild into BRK or a
+// jamming opcode, or one that keeps the processor busy stops at a cycle budget.
 import { Cpu6502 } from './cpu6502.js';
 import { SidChip, PAL_CLOCK } from './sid-chip.js';
 import { parseSidHeader, songUsesCia } from './psid.js';
@@ -153,6 +154,10 @@ export class C64 {
     this.tune = null;
     this.error = null;
     this.busy = 0;
+    /** The cycle the output has asked the machine to reach. */
+    this.due = 0;
+    /** Cycles spent in the play call under way, or null between calls. */
+    this.inPlay = null;
   }
 
   ioVisible() { return (this.port & 3) !== 0 && (this.port & 4) !== 0; }
@@ -297,12 +302,17 @@ export class C64 {
     cpu.p = 0x24;
     if (tune.rsid) cpu.p = 0x20;
     cpu.callAt(init, IDLE);
-    const returned = this.runCall(INIT_BUDGET);
-    if (cpu.fault) return { ok: false, error: `init stopped: ${cpu.fault}` };
-    if (!returned && !(tune.rsid && !(cpu.p & 0x04))) return { ok: false, error: 'init did not return' };
     this.useCia = songUsesCia(tune, this.song);
+    // an RSID's init is a C64 program: it may stay in a loop of its own, so it
+    // runs as the tune plays, from its first cycle
+    if (!tune.rsid) {
+      const returned = this.runCall(INIT_BUDGET);
+      if (cpu.fault) return { ok: false, error: `init stopped: ${cpu.fault}` };
+      if (!returned) return { ok: false, error: 'init did not return' };
+    }
     this.nextPlay = this.cycles + this.playPeriod();
-    if (tune.play !== 0 && !this.callPlay()) return { ok: false, error: this.error };
+    if (!tune.rsid && tune.play !== 0 && !this.callPlay()) return { ok: false, error: this.error };
+    this.due = this.cycles;
     return { ok: true, tune };
   }
 
@@ -311,33 +321,53 @@ export class C64 {
     return (this.cia1.latchA || this.video.kernalTimer) + 1;
   }
 
-  callPlay() {
+  /** Starts a call of play; the processor then runs it as the clock goes on, as a C64 does. */
+  enterPlay() {
     const cpu = this.cpu;
     if (!this.tune.rsid) this.port = psidPort(this.tune.play);
     cpu.p |= 0x04;
     cpu.callAt(this.tune.play, IDLE);
+    this.inPlay = 0;
+  }
+
+  /** The first call of play, at load: run to its end. */
+  callPlay() {
+    this.enterPlay();
+    this.inPlay = null;
     if (this.runCall(PLAY_BUDGET)) return true;
-    this.error = cpu.fault ? `play stopped: ${cpu.fault}` : 'play did not return';
+    this.error = this.cpu.fault ? `play stopped: ${this.cpu.fault}` : 'play did not return';
     return false;
   }
 
   /** Runs the machine `cycles` further; false (with `error`) once the tune has stopped. */
   run(cycles) {
     if (this.error) return false;
-    const end = this.cycles + cycles;
+    // the machine keeps pace with the clock asked for in all: an instruction
+    // that ends past one stretch is taken off the next, so that neither the
+    // pitch nor the tempo of a busy tune runs ahead of the output
+    this.due += cycles;
+    const end = this.due;
     const cpu = this.cpu;
     while (this.cycles < end) {
       if (this.tune.play !== 0 && cpu.pc === IDLE && this.cycles >= this.nextPlay) {
         this.nextPlay += this.playPeriod();
-        if (!this.callPlay()) return false;
+        this.enterPlay();
         continue;
       }
       let room = end - this.cycles;
       if (this.tune.play !== 0) room = Math.min(room, Math.max(1, this.nextPlay - this.cycles));
       const c = this.stepOnce(room);
       if (c === 0) {
-        this.error = `stopped: ${cpu.fault}`;
+        this.error = `${this.inPlay === null ? 'stopped' : 'play stopped'}: ${cpu.fault}`;
         return false;
+      }
+      if (this.inPlay !== null) {
+        if (cpu.pc === IDLE) {
+          this.inPlay = null;
+        } else if ((this.inPlay += c) > PLAY_BUDGET) {
+          this.error = 'play did not return';
+          return false;
+        }
       }
       if (cpu.pc === IDLE || this.tune.rsid) {
         this.busy = 0;
