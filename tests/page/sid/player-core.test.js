@@ -26,6 +26,22 @@ describe('tune headers', () => {
     assert.equal(parseSidHeader(explicit).tune.data.length, 2);
   });
 
+  test('the song count and start song as sidplayfp takes them', () => {
+    // [songs, start song] in the header: [songs, start song] played
+    for (const [header, taken] of [
+      [[3, 2], [3, 2]],
+      [[0, 0], [1, 1]],
+      [[0, 3], [1, 1]],
+      [[3, 0], [3, 1]],
+      [[3, 5], [3, 1]],
+      [[300, 200], [256, 200]],
+      [[300, 280], [256, 1]],
+    ]) {
+      const { tune } = parseSidHeader(psid(prg, { init: 0x1000, songs: header[0], start: header[1] }));
+      assert.deepEqual([tune?.songs, tune?.startSong], taken, `songs ${header[0]}, start ${header[1]}`);
+    }
+  });
+
   test('a header that does not fit is refused', () => {
     const good = psid(prg, { init: 0x1000 });
     const offsetPast = good.slice();
@@ -74,22 +90,34 @@ function tune(source, options) {
   return psid(assemble64tass(body(source)), { init: 0x1000, ...options });
 }
 
-// play counts calls and starts the note on the 20th: the note's start shows the rate
-const COUNTED_PLAY = `
+// play counts calls and starts the note on the 20th (or `calls`th): the note's start shows the rate
+const countedPlay = (calls) => `
 init    jsr voice_setup
         lda #0
         sta count
         rts
 play    inc count
         lda count
-        cmp #20
+        cmp #${calls}
         bne +
         jsr gate
 +       rts
 `;
+const COUNTED_PLAY = countedPlay(20);
 
-// the tune's own raster interrupt at line $40 counts frames and starts the note on the 20th
-const RASTER = `
+// init takes the song number in A: songs 1, 2 and 3 play A-3, A-4 and A-5
+const SONG_PITCH = `
+init    tax
+        jsr voice_setup
+        lda notes,x
+        sta $d401
+        jmp gate
+play    rts
+notes   .byte $0e, $1d, $3a`;
+
+// init sets up the tune's own raster interrupt at line $40, whose handler
+// counts frames and starts the note on the 20th, then leaves by `leave`
+const RASTER_INIT = `
 init    sei
         jsr voice_setup
         lda #0
@@ -107,8 +135,8 @@ init    sei
         sta $d012
         lda #$01
         sta $d01a
-        cli
-        rts
+        cli`;
+const rasterIrq = (leave) => `
 irq     lda #$01
         sta $d019
         inc count
@@ -116,8 +144,18 @@ irq     lda #$01
         cmp #20
         bne +
         jsr gate
-+       jmp $ea31
++       ${leave}
 play    rts`;
+const RASTER = `${RASTER_INIT}
+        rts
+${rasterIrq('jmp $ea31')}`;
+// an RSID's handler leaves without the KERNAL (sidplayfp has none)
+const RASTER_RTI = rasterIrq(`pla
+        tay
+        pla
+        tax
+        pla
+        rti`);
 
 describe('outside tunes play as sidplayfp plays them', { skip: skipTools }, () => {
   const cases = [
@@ -137,14 +175,7 @@ play    inc count
         bne +
         jsr gate
 +       rts`, { play: 0x1003, speed: 1 })],
-    ['song 2 of 3 picks its own pitch', () => tune(`
-init    tax
-        jsr voice_setup
-        lda notes,x
-        sta $d401
-        jmp gate
-play    rts
-notes   .byte $0e, $1d, $3a`, { play: 0x1003, songs: 3, start: 2 })],
+    ['song 2 of 3 picks its own pitch', () => tune(SONG_PITCH, { play: 0x1003, songs: 3, start: 2 })],
     ['play 0 with its own raster interrupt', () => tune(RASTER, { play: 0 })],
     ['reading OSC3 (a slow voice 3 sawtooth starts the note halfway up)', () => tune(`
 init    jsr voice_setup
@@ -163,6 +194,64 @@ play    lda $d41b
         bpl +
         jsr gate
 +       rts`, { play: 0x1003 })],
+    // (new cases go last: "a chosen song" below takes the third)
+    ['an NTSC tune plays at 60 Hz and at the NTSC clock\'s pitch', () => tune(countedPlay(60), { play: 0x1003, flags: 0x0018 })],
+    ['a start song past the song count starts song 1', () => tune(SONG_PITCH, { play: 0x1003, songs: 3, start: 5 })],
+    ['a song count of 0 is one song', () => tune(COUNTED_PLAY, { play: 0x1003, songs: 0 })],
+    ['play under the KERNAL ROM runs from the RAM beneath it', () => tune(`
+init    ldx #playend-playsrc-1
+-       lda playsrc,x
+        sta $e000,x
+        dex
+        bpl -
+        jsr voice_setup
+        lda #0
+        sta count
+        rts
+play = $e000
+playsrc inc count
+        lda count
+        cmp #20
+        bne +
+        jsr gate
++       rts
+playend`, { play: 0xe000 })],
+    ['a play routine of 2,600 cycles keeps the tempo', () => tune(`
+init    jsr voice_setup
+        lda #0
+        sta count
+        rts
+play    ldy #2
+burn    ldx #0
+-       dex
+        bne -
+        dey
+        bne burn
+        inc count
+        lda count
+        cmp #50
+        bne +
+        jsr gate
++       rts`, { play: 0x1003 })],
+    ['an RSID whose init stays in its main loop plays from its first frame', () => tune(`${RASTER_INIT}
+-       jmp -
+${RASTER_RTI}`, { rsid: true })],
+    ['an RSID that polls the raster with interrupts off', () => tune(`
+init    sei
+        jsr voice_setup
+wait    lda $d012
+        cmp #$80
+        bne wait
+-       lda $d012
+        cmp #$80
+        beq -
+        inc count
+        lda count
+        cmp #20
+        bne wait
+        jsr gate
+-       jmp -
+play    rts`, { rsid: true })],
   ];
   for (const [name, make] of cases) {
     test(name, () => {

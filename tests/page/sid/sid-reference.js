@@ -11,8 +11,8 @@ export const RATE = 44100;
 export const hasSidplayfp = () => spawnSync('sh', ['-c', 'command -v sidplayfp']).status === 0;
 export const MISSING_SIDPLAYFP = 'sidplayfp is not installed (scripts/install-deps installs it)';
 
-/** A PSID (or RSID) file around `prg` (load address first, as PSID load address 0 expects). */
-export function psid(prg, { init, play = 0, songs = 1, start = 1, speed = 0, rsid = false, version = 2, load = 0 } = {}) {
+/** A PSID (or RSID) file around `prg` (load address first, as PSID load address 0 expects); `flags` $0014 is PAL and 6581. */
+export function psid(prg, { init, play = 0, songs = 1, start = 1, speed = 0, rsid = false, version = 2, load = 0, flags = 0x0014 } = {}) {
   const size = version === 1 ? 0x76 : 0x7c;
   const head = new Uint8Array(size);
   const word = (at, v) => { head[at] = (v >> 8) & 0xff; head[at + 1] = v & 0xff; };
@@ -26,7 +26,7 @@ export function psid(prg, { init, play = 0, songs = 1, start = 1, speed = 0, rsi
   word(0x10, start);
   head[0x12] = speed >>> 24; head[0x13] = (speed >> 16) & 0xff; head[0x14] = (speed >> 8) & 0xff; head[0x15] = speed & 0xff;
   head.set([...'test'].map((c) => c.charCodeAt(0)), 0x16);
-  if (version >= 2) word(0x76, 0x0014);
+  if (version >= 2) word(0x76, flags);
   return Uint8Array.from([...head, ...prg]);
 }
 

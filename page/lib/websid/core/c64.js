@@ -1,25 +1,31 @@
 // The C64 a tune runs on: 64 KiB of RAM with the processor port's banking
 // of I/O and a small KERNAL of our own (the interrupt entry $FF48 and the
 // exits $EA31/$EA81), the VIC's raster counter and raster interrupt, CIA 1's
-// timers and interrupt, and the SID. A tune is loaded from its PSID or RSID
-// bytes, its init routine called with the song number in A, and then either
-// its play routine called every frame (or at CIA 1's rate) or its own
-// interrupt left to drive it. A routine that never returns, runs wild into
-// BRK or a jamming opcode, or keeps the processor busy stops at a cycle budget.
+// timers and interrupt, and the SID; a PAL machine, or an NTSC one for a
+// tune that names only NTSC. A tune is loaded from its PSID or RSID bytes,
+// its init routine called with the song number in A, and then either its
+// play routine called every frame (or at CIA 1's rate) or its own interrupt
+// left to drive it; an RSID's init runs on with the tune, as a program does.
+// A PSID routine that never returns, a routine that runs wild into BRK or a
+// jamming opcode, or one that keeps the processor busy stops at a cycle budget.
 import { Cpu6502 } from './cpu6502.js';
 import { SidChip, PAL_CLOCK } from './sid-chip.js';
 import { parseSidHeader, songUsesCia } from './psid.js';
 
-export const FRAME_CYCLES = 312 * 63;
-const LINE_CYCLES = 63;
-const LINES = 312;
+/** The two machines: processor clock, raster lines, cycles per line, and the KERNAL's 60 Hz timer value. */
+export const VIDEO = Object.freeze({
+  pal: Object.freeze({ clock: PAL_CLOCK, lines: 312, lineCycles: 63, kernalTimer: 0x4025 }),
+  ntsc: Object.freeze({ clock: 1022727, lines: 263, lineCycles: 65, kernalTimer: 0x4295 }),
+});
+export const FRAME_CYCLES = VIDEO.pal.lines * VIDEO.pal.lineCycles;
+/** The header's clock field (bits 2-3 of the flags) that names NTSC alone. */
+const CLOCK_NTSC = 2;
 /** PC value the processor rests at between calls: a return here ends init or play. */
 export const IDLE = 0xff80;
 const INIT_BUDGET = 4 * PAL_CLOCK;
 const PLAY_BUDGET = 10 * FRAME_CYCLES;
 /** An interrupt-driven tune may keep the processor busy this long at most. */
 const BUSY_BUDGET = PAL_CLOCK / 2;
-const KERNAL_TIMER = 0x4025;
 
 function kernalImage() {
   const rom = new Uint8Array(0x2000).fill(0x60); // every routine we do not have returns at once
@@ -34,6 +40,15 @@ function kernalImage() {
   return rom;
 }
 const KERNAL = kernalImage();
+
+// a PSID's init and play may lie under ROM or I/O: each call is made with the
+// banks its address needs, as the tune format asks of a player
+function psidPort(address) {
+  if (address >= 0xa000 && address < 0xc000) return 0x36;
+  if (address >= 0xd000 && address < 0xe000) return 0x34;
+  if (address >= 0xe000) return 0x35;
+  return 0x37;
+}
 
 class Cia {
   constructor() {
@@ -134,9 +149,15 @@ export class C64 {
     this.cpu = new Cpu6502(this);
     this.cycles = 0;
     this.trace = traceSID ? [] : null;
+    this.video = VIDEO.pal;
+    this.frameLength = FRAME_CYCLES;
     this.tune = null;
     this.error = null;
     this.busy = 0;
+    /** The cycle the output has asked the machine to reach. */
+    this.due = 0;
+    /** Cycles spent in the play call under way, or null between calls. */
+    this.inPlay = null;
   }
 
   ioVisible() { return (this.port & 3) !== 0 && (this.port & 4) !== 0; }
@@ -162,7 +183,7 @@ export class C64 {
     this.ram[a] = v;
   }
 
-  get rasterLine() { return Math.floor(this.frameCycle / LINE_CYCLES); }
+  get rasterLine() { return Math.floor(this.frameCycle / this.video.lineCycles); }
 
   readIo(a) {
     if (a < 0xd400) {
@@ -209,12 +230,13 @@ export class C64 {
     const before = this.frameCycle;
     let after = before + cycles;
     // every raster line started in this stretch is compared with the interrupt line
-    const firstLine = Math.floor(before / LINE_CYCLES) + 1;
-    const lastLine = Math.floor(after / LINE_CYCLES);
+    const { lineCycles, lines } = this.video;
+    const firstLine = Math.floor(before / lineCycles) + 1;
+    const lastLine = Math.floor(after / lineCycles);
     for (let line = firstLine; line <= lastLine; line++) {
-      if (line % LINES === this.rasterCompare) this.vicIrq |= 1;
+      if (line % lines === this.rasterCompare) this.vicIrq |= 1;
     }
-    if (after >= FRAME_CYCLES) after -= FRAME_CYCLES;
+    if (after >= this.frameLength) after -= this.frameLength;
     this.frameCycle = after;
   }
 
@@ -229,7 +251,7 @@ export class C64 {
       return c;
     }
     if (cpu.pc === IDLE) {
-      const c = Math.max(1, Math.min(maxIdle, LINE_CYCLES));
+      const c = Math.max(1, Math.min(maxIdle, this.video.lineCycles));
       this.advance(c);
       return c;
     }
@@ -243,7 +265,7 @@ export class C64 {
   runCall(budget) {
     let used = 0;
     while (this.cpu.pc !== IDLE) {
-      const c = this.stepOnce(LINE_CYCLES);
+      const c = this.stepOnce(this.video.lineCycles);
       if (c === 0) return false;
       used += c;
       if (used > budget) return false;
@@ -257,22 +279,21 @@ export class C64 {
     if (!parsed.ok) return parsed;
     const tune = parsed.tune;
     this.tune = tune;
+    this.video = tune.clock === CLOCK_NTSC ? VIDEO.ntsc : VIDEO.pal;
+    this.frameLength = this.video.lines * this.video.lineCycles;
+    const kernalTimer = this.video.kernalTimer;
     this.song = track >= 1 && track <= tune.songs ? track : tune.startSong;
     this.ram.set(tune.data, tune.load);
     this.ram[0x0314] = 0x31; this.ram[0x0315] = 0xea;
     this.ram[0x0316] = 0x66; this.ram[0x0317] = 0xfe;
     this.ram[0x0318] = 0x43; this.ram[0x0319] = 0xfe;
     // the system's 60 Hz timer interrupt runs as on a C64 at the BASIC prompt
-    this.cia1.write(0x4, KERNAL_TIMER & 0xff);
-    this.cia1.write(0x5, KERNAL_TIMER >> 8);
+    this.cia1.write(0x4, kernalTimer & 0xff);
+    this.cia1.write(0x5, kernalTimer >> 8);
     this.cia1.write(0xe, 0x11);
     this.cia1.write(0xd, 0x81);
     const init = tune.init;
-    if (!tune.rsid) {
-      if (init >= 0xa000 && init < 0xc000) this.port = 0x36;
-      else if (init >= 0xd000 && init < 0xe000) this.port = 0x34;
-      else if (init >= 0xe000) this.port = 0x35;
-    }
+    if (!tune.rsid) this.port = psidPort(init);
     const cpu = this.cpu;
     cpu.sp = 0xff;
     cpu.a = (this.song - 1) & 0xff;
@@ -281,46 +302,72 @@ export class C64 {
     cpu.p = 0x24;
     if (tune.rsid) cpu.p = 0x20;
     cpu.callAt(init, IDLE);
-    const returned = this.runCall(INIT_BUDGET);
-    if (cpu.fault) return { ok: false, error: `init stopped: ${cpu.fault}` };
-    if (!returned && !(tune.rsid && !(cpu.p & 0x04))) return { ok: false, error: 'init did not return' };
     this.useCia = songUsesCia(tune, this.song);
+    // an RSID's init is a C64 program: it may stay in a loop of its own, so it
+    // runs as the tune plays, from its first cycle
+    if (!tune.rsid) {
+      const returned = this.runCall(INIT_BUDGET);
+      if (cpu.fault) return { ok: false, error: `init stopped: ${cpu.fault}` };
+      if (!returned) return { ok: false, error: 'init did not return' };
+    }
     this.nextPlay = this.cycles + this.playPeriod();
-    if (tune.play !== 0 && !this.callPlay()) return { ok: false, error: this.error };
+    if (!tune.rsid && tune.play !== 0 && !this.callPlay()) return { ok: false, error: this.error };
+    this.due = this.cycles;
     return { ok: true, tune };
   }
 
   playPeriod() {
-    if (!this.useCia) return FRAME_CYCLES;
-    return (this.cia1.latchA || KERNAL_TIMER) + 1;
+    if (!this.useCia) return this.frameLength;
+    return (this.cia1.latchA || this.video.kernalTimer) + 1;
   }
 
-  callPlay() {
+  /** Starts a call of play; the processor then runs it as the clock goes on, as a C64 does. */
+  enterPlay() {
     const cpu = this.cpu;
+    if (!this.tune.rsid) this.port = psidPort(this.tune.play);
     cpu.p |= 0x04;
     cpu.callAt(this.tune.play, IDLE);
+    this.inPlay = 0;
+  }
+
+  /** The first call of play, at load: run to its end. */
+  callPlay() {
+    this.enterPlay();
+    this.inPlay = null;
     if (this.runCall(PLAY_BUDGET)) return true;
-    this.error = cpu.fault ? `play stopped: ${cpu.fault}` : 'play did not return';
+    this.error = this.cpu.fault ? `play stopped: ${this.cpu.fault}` : 'play did not return';
     return false;
   }
 
   /** Runs the machine `cycles` further; false (with `error`) once the tune has stopped. */
   run(cycles) {
     if (this.error) return false;
-    const end = this.cycles + cycles;
+    // the machine keeps pace with the clock asked for in all: an instruction
+    // that ends past one stretch is taken off the next, so that neither the
+    // pitch nor the tempo of a busy tune runs ahead of the output
+    this.due += cycles;
+    const end = this.due;
     const cpu = this.cpu;
     while (this.cycles < end) {
       if (this.tune.play !== 0 && cpu.pc === IDLE && this.cycles >= this.nextPlay) {
         this.nextPlay += this.playPeriod();
-        if (!this.callPlay()) return false;
+        this.enterPlay();
         continue;
       }
       let room = end - this.cycles;
       if (this.tune.play !== 0) room = Math.min(room, Math.max(1, this.nextPlay - this.cycles));
       const c = this.stepOnce(room);
       if (c === 0) {
-        this.error = `stopped: ${cpu.fault}`;
+        this.error = `${this.inPlay === null ? 'stopped' : 'play stopped'}: ${cpu.fault}`;
         return false;
+      }
+      if (this.inPlay !== null) {
+        if (cpu.pc === IDLE) {
+          this.inPlay = null;
+        } else if ((this.inPlay += c) > PLAY_BUDGET) {
+          this.error = 'play did not return';
+          return false;
+        }
       }
       if (cpu.pc === IDLE || this.tune.rsid) {
         this.busy = 0;
@@ -334,7 +381,7 @@ export class C64 {
 
   /** Fills `out` with samples at the chip's sample rate; silence once the tune has stopped. */
   render(out) {
-    const perSample = PAL_CLOCK / this.sid.sampleRate;
+    const perSample = this.video.clock / this.sid.sampleRate;
     for (let i = 0; i < out.length; i++) {
       this.carry = (this.carry ?? 0) + perSample;
       const whole = Math.floor(this.carry);

@@ -1,6 +1,8 @@
 // PSID and RSID tune headers (versions 1 to 4): big-endian numbers, a $76
 // byte header in version 1 and $7C bytes from version 2 on.
 
+const MAX_SONGS = 256;
+
 const text = (bytes, at) => {
   let end = at;
   while (end < at + 32 && bytes[end] !== 0) end++;
@@ -34,8 +36,10 @@ export function parseSidHeader(input) {
   }
   if (data.length === 0) return { ok: false, error: 'the tune holds no data' };
   if (load + data.length > 0x10000) return { ok: false, error: 'the data runs past $FFFF' };
-  const songs = word(0x0e);
-  if (songs < 1 || songs > 256) return { ok: false, error: 'the number of songs is out of range' };
+  // a count of 0 means one song, and at most 256 can be chosen; a start song
+  // outside the count starts the first, as the common players read them
+  const songs = Math.min(Math.max(word(0x0e), 1), MAX_SONGS);
+  const start = word(0x10);
   const speed = ((bytes[0x12] << 24) | (bytes[0x13] << 16) | (bytes[0x14] << 8) | bytes[0x15]) >>> 0;
   const flags = version >= 2 ? word(0x76) : 0;
   const init = word(0x0a) || load;
@@ -49,12 +53,12 @@ export function parseSidHeader(input) {
       init,
       play: word(0x0c),
       songs,
-      startSong: Math.min(Math.max(word(0x10), 1), songs),
+      startSong: start >= 1 && start <= songs ? start : 1,
       speed,
       name: text(bytes, 0x16),
       author: text(bytes, 0x36),
       released: text(bytes, 0x56),
-      clock: (flags >> 2) & 3,
+      clock: (flags >> 2) & 3, // 1 PAL, 2 NTSC, 3 either, 0 not said
       model: (flags >> 4) & 3,
     },
   };

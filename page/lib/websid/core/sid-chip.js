@@ -1,4 +1,4 @@
-// The SID chip, clocked cycle by cycle at the C64's PAL rate: three voices
+// The SID chip, clocked cycle by cycle at the C64's processor clock: three voices
 // with 24-bit phase accumulators, triangle, sawtooth, pulse and noise
 // (combined waveforms are ANDed), hard sync and ring modulation, the test
 // bit, a 256-level envelope with the exponential decay of the real chip, a
