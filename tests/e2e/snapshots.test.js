@@ -100,8 +100,11 @@ test('Load .asm shows the file as typed, Save .asm writes it back unchanged, Exp
   assert.deepEqual(readdirSync(folder), ['demo.asm'], 'no temporary file stays behind');
 
   await driver.watchTexts('#copy-asm');
+  await driver.watchTexts('#vice-toast');
   await menuEntry(driver, '#copy-asm');
   await driver.waitShown('#copy-asm', 'ASM copied');
+  // the menu is gone by then: the notice tells it too
+  await driver.waitShown('#vice-toast', '▶ASM copied');
   if (!hasXclip) {
     t.skip('xclip is not installed (scripts/install-deps installs it)');
     return;
