@@ -622,7 +622,10 @@ export async function _restoreLatestProjectSnapshot() {
   const current = (payload) => documentOf(now.expertText === undefined ? { ...payload, expertText: '' } : payload);
   const index = list.findIndex((entry) => isRecord(entry?.payload) && current(entry.payload) !== current(now));
   if (index < 0) {
-    if (list.length) setStatus(t('snapshotNothingOlder'));
+    const text = t(list.length ? 'snapshotNothingOlder' : 'snapshotEmpty');
+    setStatus(text);
+    // chosen in the menu, the answer would stay in the status line of a closed dialog
+    if (!dialogOpen()) showViceToast(text);
     return false;
   }
   return _restoreProjectSnapshotByIndex(index);
