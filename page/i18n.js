@@ -863,6 +863,7 @@
     snapshotDelete: ["Törlés", "Delete", "Eliminar", "Löschen", "Verwijderen"],
     snapshotSaved: ["Pillanatkép elmentve", "Snapshot saved", "Instantánea guardada", "Snapshot gespeichert", "Snapshot opgeslagen"],
     snapshotRestored: ["Pillanatkép visszaállítva", "Snapshot restored", "Instantánea restaurada", "Snapshot wiederhergestellt", "Snapshot hersteld"],
+    snapshotsNotOrvane: ["A pillanatképek a lap blokk- és assembly programját őrzik, nem az Orvane forrást: az Orvane forrást a Mentéssel őrizd meg.", "Snapshots keep the tab's block and assembly program, not the Orvane source: keep the Orvane source with Save.", "Las instantáneas guardan el programa de bloques y ensamblador de la pestaña, no el código Orvane: guarda el código Orvane con Guardar.", "Snapshots halten das Block- und Assemblerprogramm des Tabs fest, nicht die Orvane-Quelle: Sichere die Orvane-Quelle mit Speichern.", "Snapshots bewaren het blok- en assemblyprogramma van het tabblad, niet de Orvane-bron: bewaar de Orvane-bron met Opslaan."],
     snapshotDeleted: ["Pillanatkép törölve", "Snapshot deleted", "Instantánea eliminada", "Snapshot gelöscht", "Snapshot verwijderd"],
     snapshotEmpty: ["Még nincs pillanatkép.", "No snapshots yet.", "Aún no hay instantáneas.", "Noch keine Snapshots.", "Nog geen snapshots."],
     savePrg: ["PRG mentése", "Save PRG", "Guardar PRG", "PRG speichern", "PRG opslaan"],

@@ -12,19 +12,20 @@ import { dirname, join } from 'node:path';
 import { makeTestHome, shareOneApp } from './webdriver.js';
 
 // The cases share one app, its working folder the first case's; the file dialogs answer in the
-// order the cases ask.
+// order the cases ask. The menu's Save as in the Orvane editor asks for the copy's file.
 const home = makeTestHome();
 const out = join(home.root, 'out');
 const work = join(home.root, 'mixed');
 const file = join(out, 'demo.json');
-const mixed = Object.fromEntries(['lib.nq', 'game.json', 'game.nq', 'tool.json', 'tool.nq'].map((name) => [name, join(work, name)]));
+const mixed = Object.fromEntries(['lib.nq', 'game.json', 'game.nq', 'tool.json', 'tool.nq', 'orig.nq', 'copy.nq']
+  .map((name) => [name, join(work, name)]));
 mkdirSync(out, { recursive: true });
 mkdirSync(work, { recursive: true });
 mkdirSync(home.configDir, { recursive: true });
 writeFileSync(join(home.configDir, 'config.json'), JSON.stringify({ workingFolder: out }));
 const dialogs = join(home.root, 'dialogs.json');
-writeFileSync(dialogs, JSON.stringify([file, file, mixed['lib.nq'], mixed['game.json'], mixed['game.nq'], mixed['tool.json'], mixed['tool.nq']]
-  .map((choose) => ({ choose }))));
+writeFileSync(dialogs, JSON.stringify([file, file, mixed['lib.nq'], mixed['game.json'], mixed['game.nq'], mixed['tool.json'], mixed['tool.nq'],
+  mixed['orig.nq'], mixed['copy.nq']].map((choose) => ({ choose }))));
 const app = shareOneApp(home, { QUORVEL_TEST_DIALOGS: dialogs });
 
 async function menuEntry(driver, css) {
@@ -176,5 +177,27 @@ test('an Orvane save from a program switched into the Orvane editor asks for a s
   assert.equal(readFileSync(lib, 'utf8'), LIB);
   assert.equal(readFileSync(game, 'utf8'), program);
   assert.equal(readFileSync(tool, 'utf8'), program);
+  assert.deepEqual(driver.consoleErrors(), []);
+});
+
+test('Save as of the menu in the Orvane editor asks for a new file and leaves the opened one as it was', async () => {
+  const ORIGINAL = 'print "ORIGINAL"\n';
+  writeFileSync(mixed['orig.nq'], ORIGINAL);
+  const { driver } = app;
+  await driver.click('#tab-new-btn');
+  await driver.click('#nq-open-btn');
+  await driver.waitFor(`${activeTab} === "orig.nq"`);
+  await driver.type('#nq-editor', 'print "CHANGED"');
+  await driver.countAnswers('saveNqFile');
+  await menuEntry(driver, '#save-project-as');
+  await driver.waitAnswers('saveNqFile');
+  await driver.waitFor(`${activeTab} === "copy.nq"`);
+  assert.equal(readFileSync(mixed['copy.nq'], 'utf8'), 'print "CHANGED"');
+  assert.equal(readFileSync(mixed['orig.nq'], 'utf8'), ORIGINAL);
+  assert.equal(await driver.exec('return !!document.querySelector(".tab-item--active .tab-dirty-dot")'), false);
+  const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+  mkdirSync(artifacts, { recursive: true });
+  await driver.nextFrames();
+  writeFileSync(join(artifacts, 'program-file-orvane-save-as.png'), await driver.screenshot());
   assert.deepEqual(driver.consoleErrors(), []);
 });

@@ -150,7 +150,8 @@ function suggestedName(tab) {
  * program file). Resolves true only when a file was written.
  */
 export async function saveProjectToFile({ forceSaveAs = false } = {}) {
-  if (editorShown('nq')) return Boolean(await editorOf('nq')?.saveModified());
+  // Save as keeps the file the source came from and writes the copy the user names
+  if (editorShown('nq')) return Boolean(await editorOf('nq')?.saveModified({ saveAs: forceSaveAs }));
   const save = bridgeMethod('saveProject');
   if (!save) {
     setStatus(t('projectSaveFailed'), true);

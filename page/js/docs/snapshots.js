@@ -29,6 +29,8 @@ import { tabsState, _getActiveTab, tabDisplayName, markTabDirty, tabEditCount } 
 import { _showConfirm } from './confirm.js';
 import { projectPayloadParts, programFileBlocks, _applyProjectPayload, snapshotPayloadSettings } from './program-file.js';
 import { closeControlMenu } from '../shell/menu.js';
+import { editorShown } from '../shell/editors.js';
+import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
 
 export const _PROJECT_SNAPSHOT_MAX_ENTRIES = 10;
@@ -620,7 +622,10 @@ export async function _restoreLatestProjectSnapshot() {
   const current = (payload) => documentOf(now.expertText === undefined ? { ...payload, expertText: '' } : payload);
   const index = list.findIndex((entry) => isRecord(entry?.payload) && current(entry.payload) !== current(now));
   if (index < 0) {
-    if (list.length) setStatus(t('snapshotNothingOlder'));
+    const text = t(list.length ? 'snapshotNothingOlder' : 'snapshotEmpty');
+    setStatus(text);
+    // chosen in the menu, the answer would stay in the status line of a closed dialog
+    if (!dialogOpen()) showViceToast(text);
     return false;
   }
   return _restoreProjectSnapshotByIndex(index);
@@ -745,12 +750,22 @@ export function _closeProjectSnapshotDialog() {
   closeDialog(byId('project-snapshot-dialog'));
 }
 
+// A snapshot holds the tab's program: with the Orvane editor shown, taking or
+// restoring one would report a version of a source it never held.
+function refusedForOrvane() {
+  if (editorShown('nq') !== true) return false;
+  closeControlMenu();
+  showViceToast(t('snapshotsNotOrvane'), true);
+  return true;
+}
+
 /** The menu entries and the dialog's buttons. */
 export function setupSnapshots(doc = globalThis.document) {
   const on = (id, fn) => doc?.getElementById(id)?.addEventListener('click', fn);
-  on('save-snapshot', () => { _openProjectSnapshotDialog(); });
-  on('snapshot-history', () => { _openProjectSnapshotDialog(); });
+  on('save-snapshot', () => { if (!refusedForOrvane()) _openProjectSnapshotDialog(); });
+  on('snapshot-history', () => { if (!refusedForOrvane()) _openProjectSnapshotDialog(); });
   on('restore-snapshot', () => {
+    if (refusedForOrvane()) return;
     closeControlMenu();
     _restoreLatestProjectSnapshot();
   });

@@ -84,7 +84,10 @@ function flashButton(key, ms) {
   }, ms);
 }
 
-/** Export ASM: the export text to the clipboard, the result shown on the menu button. */
+/**
+ * Export ASM: the export text to the clipboard. The menu closes as the entry is
+ * chosen, so the result is told in a notice as well as on the menu button.
+ */
 export async function copyAsmToClipboard() {
   closeControlMenu();
   try {
@@ -93,10 +96,12 @@ export async function copyAsmToClipboard() {
     if (!clipboard?.writeText) throw new Error('no clipboard');
     await clipboard.writeText(text);
     flashButton('asmCopied', 1400);
+    showViceToast(t('asmCopied'));
     return true;
   } catch (err) {
     console.error('Export ASM failed', err);
     flashButton('copyFailed', 1800);
+    showViceToast(t('copyFailed'), true);
     return false;
   }
 }

@@ -132,9 +132,9 @@ export const orvaneEditor = {
   },
   isModified: nqSourceModified,
   markModified: () => _nqSetDirty(true),
-  async saveModified() {
+  async saveModified({ saveAs = false } = {}) {
     if (!isShown()) own().show();
-    return _nqSave(false);
+    return _nqSave(saveAs);
   },
   unsavedProjectName: nqUnsavedProjectName,
   saveProject: _nqSaveProject,

@@ -23,8 +23,8 @@
  *   the tab (not the tab's program): whether that document changed since it was last saved or loaded
  * @property {(tab: object) => void} [markModified] an edit was made in this editor, shown with the active tab; an editor
  *   without it edits the tab's program
- * @property {() => Promise<boolean>} [saveModified] saves this editor's own document of the active tab, showing it in
- *   this editor; resolves whether it was written
+ * @property {(options?: {saveAs?: boolean}) => Promise<boolean>} [saveModified] saves this editor's own document of the
+ *   active tab, showing it in this editor (with `saveAs`, always to a file the user picks); resolves whether it was written
  * @property {() => (string | null)} [unsavedProjectName] the shown name of this editor's project while it has
  *   unsaved changes, else null
  * @property {() => Promise<boolean>} [saveProject] saves this editor's project; resolves whether it was written
