@@ -3,6 +3,7 @@
 // status line of the settings dialog; build errors open the error list.
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { showViceToast, showCompileErrorDialog } from '../shell/feedback.js';
@@ -62,7 +63,7 @@ export async function savePrgToFile() {
   const answer = await ask(savePrg, { bytes: Array.from(result.bytes), sidecars });
   if (answer?.canceled) return;
   if (!answer?.ok) {
-    setStatus(answer?.error || t('savePrgFailed'));
+    setStatus(answer?.error ? hostMessage(String(answer.error)) : t('savePrgFailed'));
     return;
   }
   setStatus(`${t('savePrgSuccess')}: ${lastPathElement(answer.filePath)}`);
@@ -116,7 +117,7 @@ export async function saveCrtToFile() {
   const answer = await ask(saveCrt, { bytes: Array.from(image), fileName });
   if (answer?.canceled) return;
   if (!answer?.ok) {
-    setStatus(answer?.error || t('saveCrtFailed'));
+    setStatus(answer?.error ? hostMessage(String(answer.error)) : t('saveCrtFailed'));
     return;
   }
   setStatus(`${t('saveCrtSuccess')}: ${lastPathElement(answer.filePath) || fileName}`);

@@ -52,6 +52,25 @@ test('Build PRG: cancel changes nothing; a failure shows the host\'s text or the
   assert.equal(status(), 'missing field `bytes`');
 });
 
+test('Build PRG and Build CRT: the host\'s refusal is told in the interface language', async () => {
+  const readOnly = (path) => `The file is read-only, so it was not replaced: ${path}`;
+  globalThis.currentLanguage = 'de';
+  try {
+    host({ save_prg: { ok: false, error: readOnly('/c64/game.prg') } });
+    await savePrgToFile();
+    assert.equal(status(), 'Die Datei ist schreibgeschützt und wurde daher nicht ersetzt: /c64/game.prg');
+    host({ save_crt: { ok: false, error: readOnly('/c64/game.crt') } });
+    await saveCrtToFile();
+    assert.equal(status(), 'Die Datei ist schreibgeschützt und wurde daher nicht ersetzt: /c64/game.crt');
+    // the system's own words come as they are
+    host({ save_prg: { ok: false, error: 'Permission denied (os error 13)' } });
+    await savePrgToFile();
+    assert.equal(status(), 'Permission denied (os error 13)');
+  } finally {
+    globalThis.currentLanguage = 'en';
+  }
+});
+
 test('Build PRG: assembler errors open the error list and nothing is sent', async () => {
   resetDocument([org('0801'), ins('LDA', 'absolute', 'nowhere')]);
   const fake = host({ save_prg: { ok: true, filePath: '/x.prg' } });
