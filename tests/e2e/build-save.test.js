@@ -26,6 +26,8 @@ async function menuEntry(driver, css) {
   await driver.click(css);
 }
 const status = 'return document.getElementById("emulator-status").textContent';
+// the notice at the bottom of the window, while it is shown
+const notice = 'const n = document.getElementById("vice-toast"); return n.hidden ? "" : n.querySelector(".vice-toast-text").textContent;';
 
 // The program a user has typed: a letter on the screen, the border colour, back.
 const PROGRAM = [
@@ -97,11 +99,13 @@ test('Build PRG and Build CRT write the page\'s bytes; the cartridge starts', as
     assert.deepEqual([...readFileSync(join(out, 'packed.prg'))], [...Buffer.from('FAKESFX'), ...page.prg]);
     assert.ok(existsSync(join(tmp, 'c64-quorvel')), 'the work folder is under TMPDIR');
 
-    // the host's refusal comes in the interface language, and the file stays as it was
+    // the host's refusal comes in a notice, where the user is looking (the status line is in
+    // the settings dialog), in the interface language; the file stays as it was
     await setLanguage(driver, 'de');
     const kept = `Die Datei ist schreibgeschützt und wurde daher nicht ersetzt: ${join(out, 'kept.prg')}`;
     await menuEntry(driver, '#save-prg');
-    await driver.waitFor(`return ${JSON.stringify(kept)} === (function () { ${status} })()`);
+    await driver.waitFor(`return ${JSON.stringify(kept)} === (function () { ${notice} })()`);
+    assert.equal(await driver.exec(status), kept);
     assert.equal(readFileSync(join(out, 'kept.prg'), 'utf8'), 'old');
     writeFileSync(join(artifacts, 'build-save-read-only.png'), await driver.screenshot());
   } finally {
