@@ -5,10 +5,11 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { chmodSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Driver, makeTestHome } from './webdriver.js';
+import { setLanguage } from './dialog-fit.js';
 
 const home = makeTestHome();
 after(() => home.remove());
@@ -25,6 +26,8 @@ async function menuEntry(driver, css) {
   await driver.click(css);
 }
 const status = 'return document.getElementById("emulator-status").textContent';
+// the notice at the bottom of the window, while it is shown
+const notice = 'const n = document.getElementById("vice-toast"); return n.hidden ? "" : n.querySelector(".vice-toast-text").textContent;';
 
 // The program a user has typed: a letter on the screen, the border colour, back.
 const PROGRAM = [
@@ -56,7 +59,11 @@ test('Build PRG and Build CRT write the page\'s bytes; the cartridge starts', as
   const dialogLog = `${dialogs}.log`;
   writeFileSync(dialogs, JSON.stringify([
     { choose: join(out, 'game.prg') }, { choose: join(out, 'game.crt') }, { cancel: true }, { choose: join(out, 'packed.prg') },
+    { choose: join(out, 'kept.prg') },
   ]));
+  // a file marked read-only, which a save does not replace
+  writeFileSync(join(out, 'kept.prg'), 'old');
+  chmodSync(join(out, 'kept.prg'), 0o444);
   const driver = await Driver.start({
     env: home.env,
     extraEnv: { QUORVEL_TEST_DIALOGS: dialogs, TMPDIR: tmp, FAKE_EXOMIZER_LOG: join(home.root, 'exomizer.log') },
@@ -91,6 +98,16 @@ test('Build PRG and Build CRT write the page\'s bytes; the cartridge starts', as
     await driver.waitFor(`return ${JSON.stringify('PRG saved: packed.prg')} === (function () { ${status} })()`);
     assert.deepEqual([...readFileSync(join(out, 'packed.prg'))], [...Buffer.from('FAKESFX'), ...page.prg]);
     assert.ok(existsSync(join(tmp, 'c64-quorvel')), 'the work folder is under TMPDIR');
+
+    // the host's refusal comes in a notice, where the user is looking (the status line is in
+    // the settings dialog), in the interface language; the file stays as it was
+    await setLanguage(driver, 'de');
+    const kept = `Die Datei ist schreibgeschützt und wurde daher nicht ersetzt: ${join(out, 'kept.prg')}`;
+    await menuEntry(driver, '#save-prg');
+    await driver.waitFor(`return ${JSON.stringify(kept)} === (function () { ${notice} })()`);
+    assert.equal(await driver.exec(status), kept);
+    assert.equal(readFileSync(join(out, 'kept.prg'), 'utf8'), 'old');
+    writeFileSync(join(artifacts, 'build-save-read-only.png'), await driver.screenshot());
   } finally {
     await driver.stop();
   }
@@ -99,7 +116,7 @@ test('Build PRG and Build CRT write the page\'s bytes; the cartridge starts', as
   // the dialogs opened in the working folder, the CRT one with its suggested name
   const requests = readFileSync(dialogLog, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
   assert.deepEqual(requests.map((r) => [r.dialog, r.startFolder, r.suggestedName]), [
-    ['save', out, ''], ['save', out, 'Untitled 1.crt'], ['save', out, ''], ['save', out, ''],
+    ['save', out, ''], ['save', out, 'Untitled 1.crt'], ['save', out, ''], ['save', out, ''], ['save', out, ''],
   ]);
 
   // the cartridge starts on the test machine and the program runs to its end

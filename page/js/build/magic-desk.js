@@ -7,7 +7,9 @@
 // that write replaces the ROM the next instruction would be fetched from. So
 // the loader first copies its loop and exit to $0110 and runs them there. The
 // program is called with JSR, so a final RTS comes back to an endless loop in
-// that RAM code instead of running off an empty stack.
+// that RAM code instead of running off an empty stack; and with interrupts on,
+// as a program started with RUN finds them: the system interrupt is what reads
+// the keyboard, so a program waiting for a key would otherwise wait for ever.
 
 export const MAGIC_DESK_BANK_SIZE = 0x2000;
 export const MAGIC_DESK_BANK_COUNT = 8;
@@ -52,21 +54,22 @@ function loaderRamCode(entry) {
     0xC6, 0x02, //       DEC $02
     0xA5, 0x02, //       LDA $02            none left: leave
     0x05, 0x03, //       ORA $03
-    0xF0, 0x19, //       BEQ $0141
+    0xF0, 0x16, //       BEQ $013E
     0xE6, 0xFB, //       INC $FB            source + 1
     0xD0, 0xE4, //       BNE $0110
     0xE6, 0xFC, //       INC $FC
     0xA5, 0xFC, //       LDA $FC            source reached $A000?
     0xC9, 0xA0, //       CMP #$A0
     0xD0, 0xDC, //       BNE $0110
-    0xE6, 0x04, //       INC $04            next bank, selected
-    0xA5, 0x04, //       LDA $04
-    0x8D, 0x00, 0xDE, // STA $DE00
+    0xE6, 0x04, //       INC $04            next bank (1 to 7)
     0xA9, 0x80, //       LDA #$80           source back to $8000
     0x85, 0xFC, //       STA $FC
-    0xD0, 0xCF, //       BNE $0110
-    0xA9, 0x80, // $0141 LDA #$80
-    0x8D, 0x00, 0xDE, // STA $DE00          bit 7: cartridge off
+    0xA5, 0x04, //       LDA $04
+    0xD0, 0x02, //       BNE $0140
+    0xA9, 0x80, // $013E LDA #$80           none left: bit 7, cartridge off
+    0x8D, 0x00, 0xDE, // $0140 STA $DE00    select the bank, or switch off
+    0x10, 0xCB, //       BPL $0110          a bank: copy on
+    0x58, //             CLI                as after RUN: the system interrupt scans the keys
     0x20, el, eh, //     JSR entry
     0x4C, stop & 0xFF, stop >> 8, // $0149 JMP $0149   where the program's RTS ends
   ];

@@ -1,8 +1,10 @@
 // Build PRG and Build CRT: the program of the current editor mode written to
 // a file the user picks in the host's save dialog. The outcome goes to the
-// status line of the settings dialog; build errors open the error list.
+// status line of the settings dialog, a failure to a notice as well; build
+// errors open the error list.
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { showViceToast, showCompileErrorDialog } from '../shell/feedback.js';
@@ -14,6 +16,13 @@ import { buildMagicDeskCrt, magicDeskRoomAt, MAGIC_DESK_MAX_PAYLOAD, MAGIC_DESK_
 function setStatus(text) {
   const status = globalThis.document?.getElementById('emulator-status');
   if (status) status.textContent = text;
+}
+
+// A save that did not happen: the status line sits in the settings dialog,
+// out of sight, so the notice says it where the user is looking.
+function saveFailed(text) {
+  setStatus(text);
+  showViceToast(text, true);
 }
 
 /** The last element of a path, "/" and "\" both separating. */
@@ -55,14 +64,14 @@ export async function savePrgToFile() {
   }
   const savePrg = bridgeMethod('savePrg');
   if (!savePrg) {
-    setStatus(t('savePrgFailed'));
+    saveFailed(t('savePrgFailed'));
     return;
   }
   const sidecars = editorShown('nq') ? (result.sidecars ?? null) : (call('_buildDebuggerSidecarPayload', result) ?? null);
   const answer = await ask(savePrg, { bytes: Array.from(result.bytes), sidecars });
   if (answer?.canceled) return;
   if (!answer?.ok) {
-    setStatus(answer?.error || t('savePrgFailed'));
+    saveFailed(answer?.error ? hostMessage(String(answer.error)) : t('savePrgFailed'));
     return;
   }
   setStatus(`${t('savePrgSuccess')}: ${lastPathElement(answer.filePath)}`);
@@ -82,7 +91,7 @@ export function crtRefusal(bodyLength, loadAddress) {
 export async function saveCrtToFile() {
   const saveCrt = bridgeMethod('saveCrt');
   if (!saveCrt) {
-    setStatus(t('saveCrtFailed'));
+    saveFailed(t('saveCrtFailed'));
     return;
   }
   // block and text programs go onto the cartridge uncrunched
@@ -93,7 +102,7 @@ export async function saveCrtToFile() {
   }
   const bytes = result.bytes;
   if (!bytes || bytes.length <= 2) {
-    setStatus(t('saveCrtEmpty'));
+    saveFailed(t('saveCrtEmpty'));
     return;
   }
   const load = bytes[0] + 256 * bytes[1];
@@ -101,22 +110,21 @@ export async function saveCrtToFile() {
   const entry = typeof result.sysAddress === 'number' && result.sysAddress > 0 ? result.sysAddress : load;
   const refusal = crtRefusal(body.length, load);
   if (refusal) {
-    setStatus(refusal);
-    showViceToast(refusal, true);
+    saveFailed(refusal);
     return;
   }
   let image;
   try {
     image = buildMagicDeskCrt(body, load, entry, MAGIC_DESK_DEFAULT_NAME);
   } catch (err) {
-    setStatus(err?.message || t('saveCrtFailed'));
+    saveFailed(err?.message || t('saveCrtFailed'));
     return;
   }
   const fileName = suggestedCrtName(getActiveTabName());
   const answer = await ask(saveCrt, { bytes: Array.from(image), fileName });
   if (answer?.canceled) return;
   if (!answer?.ok) {
-    setStatus(answer?.error || t('saveCrtFailed'));
+    saveFailed(answer?.error ? hostMessage(String(answer.error)) : t('saveCrtFailed'));
     return;
   }
   setStatus(`${t('saveCrtSuccess')}: ${lastPathElement(answer.filePath) || fileName}`);

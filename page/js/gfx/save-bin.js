@@ -2,6 +2,7 @@
 // fall-back, or a browser download outside the host. A failed save says so in an
 // error notice; a cancelled dialog stays silent.
 import { tf } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod } from '../shell/page-state.js';
 import { showViceToast } from '../shell/feedback.js';
 
@@ -55,6 +56,6 @@ export async function _saveBinFile(bytes, fileName, io = {}) {
     notify(tf('binSaveFailed', { error: errorText(failure) }), true);
     return { ok: false, error: errorText(failure) };
   }
-  if (answer && answer.ok === false) notify(tf('binSaveFailed', { error: answer.error || '' }), true);
+  if (answer && answer.ok === false) notify(tf('binSaveFailed', { error: hostMessage(String(answer.error ?? '')) }), true);
   return answer;
 }

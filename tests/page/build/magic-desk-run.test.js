@@ -98,3 +98,19 @@ test('the first loader crashes once the body reaches bank 1', { skip }, () => {
   const ret = runSimCartridge(firstLoaderCrt(Uint8Array.from([0x60]), 0xC000, 0xC000));
   assert.notEqual(ret.exit, 'idle-loop', ret.message);
 });
+
+test('the program runs with interrupts on, so a key typed while it waits for one reaches it', { skip }, () => {
+  // as the WAIT_KEY block: JSR GETIN / CMP #0 / BEQ back; then STA $02A7 / RTS. The
+  // keys go into the buffer only from the system interrupt's keyboard scan, as on a C64.
+  const waitKey = [0x20, 0xE4, 0xFF, 0xC9, 0x00, 0xF0, 0xF9, 0x8D, 0xA7, 0x02, 0x60];
+  for (const [load, extra] of [[0xC000, 0], [0x0801, 20000]]) {
+    const body = Uint8Array.from([...waitKey, ...seededBytes(extra, 5)]);
+    const r = runSimCartridge(buildMagicDeskCrt(body, load, load), {
+      keys: 'A', keysThroughIrq: true, dumps: [[0x02A7, 0x02A7]], maxCycles: 20_000_000,
+    });
+    assert.equal(r.exit, 'idle-loop', `$${load.toString(16)}: ${r.exit} ${r.message ?? ''}`);
+    assert.equal(r.pc, STOP);
+    assert.equal(r.memory(0x02A7), 0x41, 'the key the program read');
+    assert.deepEqual(r.cartridge, { on: false, bank: 0 });
+  }
+});

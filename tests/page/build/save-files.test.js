@@ -52,6 +52,38 @@ test('Build PRG: cancel changes nothing; a failure shows the host\'s text or the
   assert.equal(status(), 'missing field `bytes`');
 });
 
+test('Build PRG and Build CRT: a save that did not happen is told in a notice, in the interface language', async () => {
+  const readOnly = (path) => `The file is read-only, so it was not replaced: ${path}`;
+  const german = (path) => `Die Datei ist schreibgeschützt und wurde daher nicht ersetzt: ${path}`;
+  globalThis.currentLanguage = 'de';
+  try {
+    host({ save_prg: { ok: false, error: readOnly('/c64/game.prg') } });
+    await savePrgToFile();
+    assert.equal(status(), german('/c64/game.prg'));
+    assert.equal(notice(), `✕${german('/c64/game.prg')}`);
+    host({ save_crt: { ok: false, error: readOnly('/c64/game.crt') } });
+    await saveCrtToFile();
+    assert.equal(status(), german('/c64/game.crt'));
+    assert.equal(notice(), `✕${german('/c64/game.crt')}`);
+    // the system's own words come as they are
+    host({ save_prg: { ok: false, error: 'Permission denied (os error 13)' } });
+    await savePrgToFile();
+    assert.equal(notice(), '✕Permission denied (os error 13)');
+  } finally {
+    globalThis.currentLanguage = 'en';
+  }
+  const cases = [
+    ['no text', () => host({ save_prg: { ok: false } }), savePrgToFile, 'PRG save failed'],
+    ['a refused call', () => host({ save_crt: () => { throw 'missing field `bytes`'; } }), saveCrtToFile, 'missing field `bytes`'],
+    ['nothing to save', () => { pageState.basicSys = false; resetDocument([org('C000')]); host({ save_crt: { ok: true } }); }, saveCrtToFile, 'Nothing to save as CRT'],
+  ];
+  for (const [name, set, save, shown] of cases) {
+    set();
+    await save();
+    assert.equal(notice(), `✕${shown}`, name);
+  }
+});
+
 test('Build PRG: assembler errors open the error list and nothing is sent', async () => {
   resetDocument([org('0801'), ins('LDA', 'absolute', 'nowhere')]);
   const fake = host({ save_prg: { ok: true, filePath: '/x.prg' } });

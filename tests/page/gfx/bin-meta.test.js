@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { _zkBuildBinWithMeta, _zkReadBinWithMeta } from '../../../page/js/gfx/bin-meta.js';
 import { _saveBinFile } from '../../../page/js/gfx/save-bin.js';
+import { translationTable } from '../shell/page-fixture.js';
 
 const ascii = (text) => [...Buffer.from(text, 'utf8')];
 const u32 = (n) => [n & 255, (n >> 8) & 255, (n >> 16) & 255, n >>> 24];
@@ -113,6 +114,20 @@ test('saving goes to saveBin, falls back to savePrg, and reports failures but no
   const broken = io({ saveBin: async () => { throw 'x'; }, savePrg: async () => { throw new Error('gone'); } });
   assert.equal((await _saveBinFile([1], 'a.bin', broken)).ok, false);
   assert.deepEqual(broken.notices, [['Save failed: gone', true]]);
+});
+
+test('a save the host refuses is told in the interface language', async () => {
+  const saved = globalThis.translations;
+  globalThis.translations = translationTable();
+  globalThis.currentLanguage = 'de';
+  try {
+    const refused = io({ saveBin: async () => ({ ok: false, error: 'The file is read-only, so it was not replaced: /c64/font.bin' }) });
+    await _saveBinFile([1], 'font.bin', refused);
+    assert.deepEqual(refused.notices, [['Speichern fehlgeschlagen: Die Datei ist schreibgeschützt und wurde daher nicht ersetzt: /c64/font.bin', true]]);
+  } finally {
+    globalThis.translations = saved;
+    globalThis.currentLanguage = 'en';
+  }
 });
 
 test('outside the host the bytes are offered as a download and the link is revoked', async () => {

@@ -15,8 +15,9 @@ export const MISSING_SIM = 'the test machine is not built (cmake --build build -
 
 /**
  * Runs `prg` (bytes with the load address first). Options: start (address),
- * maxCycles, reu (KiB), screen, dumps ([from, to] pairs), keys, script (an
- * object written as the script file), disk ({name: bytes}).
+ * maxCycles, reu (KiB), screen, dumps ([from, to] pairs), keys, keysThroughIrq
+ * (typed keys reach the program only through the system interrupt's keyboard
+ * scan), script (an object written as the script file), disk ({name: bytes}).
  */
 export function runSim(prg, options = {}) {
   return runImage(prg, 'program.prg', [], options);
@@ -27,7 +28,7 @@ export function runSimCartridge(crt, options = {}) {
   return runImage(crt, 'cartridge.crt', ['--crt'], options);
 }
 
-function runImage(image, name, flag, { start, maxCycles, reu, screen = false, dumps = [], keys, script, disk = {} } = {}) {
+function runImage(image, name, flag, { start, maxCycles, reu, screen = false, dumps = [], keys, keysThroughIrq = false, script, disk = {} } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'quorvel-sim-'));
   try {
     const file = join(dir, name);
@@ -38,6 +39,7 @@ function runImage(image, name, flag, { start, maxCycles, reu, screen = false, du
     if (reu) args.push('--reu', String(reu));
     if (screen) args.push('--screen');
     if (keys !== undefined) args.push('--keys', keys);
+    if (keysThroughIrq) args.push('--keys-through-irq');
     for (const [from, to] of dumps) args.push('--dump-ram', `$${from.toString(16)}-$${to.toString(16)}`);
     if (script) {
       const path = join(dir, 'script.json');

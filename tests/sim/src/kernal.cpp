@@ -673,6 +673,7 @@ TrapEnd Machine::runTrap(uint16_t addr) {
             vic_[0x21] = 0x06;
             ram_[0x288] = 0x04;
             ram_[0x286] = 0x0E;
+            ram_[0x289] = 10;  // the keyboard buffer's size: after RAMTAS, no key fits until CINT
             clearScreen();
             return TrapEnd::Rts;
         case TRamtas:
