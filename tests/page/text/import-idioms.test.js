@@ -178,6 +178,9 @@ const SAME = [
     '        lda @w 2*3', 'lab     lda @b $0002']],
   ['64tass', 'a BASIC start line with the decimal digits of a label', ['*= $0801', '        .word (+), 2005', '        .null $9e, format("%d", start)', '+       .word 0',
     'start   inc $d020', '        rts']],
+  // the letters of format's pattern are no text: capitals stay as 64tass writes them
+  ['64tass', 'capital text beside a start line', ['*= $0801', '        .word (+), 10', '        .null $9e, format("%d", start)', '+       .word 0',
+    'start   rts', 'msg     .null "OLD CIA DETECTED"']],
   ['64tass -a', 'decimal digits of numbers and labels, shifted and counted text', ['        .text format("%d", 12), 0', '        .null format("%d", start), format("%d", start+1000)',
     'start   rts', '        .shift "abc"', '        .ptext "abc"', '        .ptext ""']],
   ['64tass', '.align with a fill byte', ['        .align $100, $ea', '        nop', '        .align 256, $ea', '        nop', '        .align 4, 1', '        rts']],
@@ -588,6 +591,8 @@ test('the import tells how it read a source where the text leaves it open, once,
     ['* = $c000\n        .byte 0\n        .text "Hello"\n        .null "again"\n', [3]],
     ['* = $c000\n        .enc "screen"\n        .text "HI"\nmsg     .text "lower"\n', [4]],
     ['* = $c000\n        .text "CAPITALS ONLY"\n', []],
+    ['* = $0801\n        .null $9e, format("%d", start)\nstart   .null "UPPER", start, "CASE"\n', []],
+    ['* = $0801\n        .null $9e, format("%d", start)\nstart   .null "UPPER", format("%s", "x"), "lower"\n', [3]],
     // ACME text is ACME's, whatever its letters
     ['* = $c000\n        !text "hello"\n', []],
     // no word of either assembler: read as ACME's; the first line 64tass would build otherwise is named
