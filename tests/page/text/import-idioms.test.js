@@ -599,6 +599,10 @@ test('the import tells how it read a source where the text leaves it open, once,
     ['* = $c000\n        lda zp\n        lda zp2,x\n        rts\nzp = $fb\nzp2 = $fc\n', [2]],
     ['* = $c000\n        lda zp\n        rts\nzp = $fb\n        !byte 0\n', []],
     ['* = $c000\nzp = $fb\n        lda zp\n        lda far\nfar = $1234\n', []],
+    // no "* =" at all: acme refuses the source, 64tass builds it at $0000; the first line of bytes is named
+    ['zp = $fb\nstart   lda zp\n        !byte 1\n', [2]],
+    ['BORDER = $d020\n        .cpu "6502"\nmsg     .text "HI"\n        rts\n', [3]],
+    ['BORDER = $d020\nZP = $fb\n', []],
   ];
   for (const [source, lines] of rows) assert.deepEqual(importAsmSource(source).notes.map((n) => n.line), lines, source);
   assert.deepEqual(importAsmSource(rows[0][0]).notes.map((n) => n.text), ['Line 3 holds text with lower-case letters: the texts are read as PETSCII, as 64tass -a builds them.']);
