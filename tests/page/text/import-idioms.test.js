@@ -111,6 +111,7 @@ const SAME = [
   ['acme', '!08 and !16', ['!08 1, 2', '!8 3', '!16 $1234', '!le16 $5678', '!by 9', '!wo 10']],
   ['acme', 'a local label with its instruction on one line', ['        ldx #2', '.loop   lda message,x', '        dex', '        bne .loop', '        rts', 'message !text "abc"']],
   ['acme', '@ local label with its instruction', ['@l      dex', '        bne @l']],
+  ['acme', 'anonymous labels with a colon', ['        ldx #2', '-:      dex', '        bne -', '        beq +', '        !byte 0', '+:', '        rts']],
   ['acme', '!if takes its branch', ['!if 0 { nop }', '!if 1 { rts }', 'DEBUG = 0', '!if DEBUG = 1 {', '        inc $d020', '} else {', '        dec $d020', '}']],
   ['acme', '!ifdef and !ifndef', ['SID = 1', '!ifdef SID {', '        nop', '}', '!ifndef SID {', '        brk', '}']],
   ['acme', 'expressions in a byte list', ['!byte $30+5', '!byte 2*3, 10', '!byte 10, $ff', '!byte 1, 2, $ff, %101', 'v = 2061', '!byte $30 + v % 10, $30 + (v / 10) % 10']],
@@ -316,6 +317,8 @@ const SAME = [
 // [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
 const REFUSED = [
   ['acme', 'a macro call', ['        nop', '+border 2'], 3],
+  // (64tass takes no colon after an anonymous label)
+  ['64tass', 'an anonymous label with a colon', ['        nop', '-:      dex', '        bne -'], 4],
   ['acme', 'a loop counted by a label', ['!for i, 0, end-$c000 {', '        nop', '}', 'end     rts'], 2],
   ['acme', 'a loop that defines a label on every pass', ['!for i, 0, 1 {', 'lab     nop', '}'], 2],
   ['acme', 'a reference parameter the macro sets', ['x = 1', '!macro set ~.v {', '        .v = 5', '}', '        +set ~x'], 4],
