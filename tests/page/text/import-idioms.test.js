@@ -112,6 +112,7 @@ const SAME = [
   ['acme', 'a local label with its instruction on one line', ['        ldx #2', '.loop   lda message,x', '        dex', '        bne .loop', '        rts', 'message !text "abc"']],
   ['acme', '@ local label with its instruction', ['@l      dex', '        bne @l']],
   ['acme', 'anonymous labels with a colon', ['        ldx #2', '-:      dex', '        bne -', '        beq +', '        !byte 0', '+:', '        rts']],
+  ['acme', 'an anonymous label with a colon, and no other word of ACME\'s', ['        ldx #2', '-:      dex', '        bne -', '        rts']],
   ['acme', '!if takes its branch', ['!if 0 { nop }', '!if 1 { rts }', 'DEBUG = 0', '!if DEBUG = 1 {', '        inc $d020', '} else {', '        dec $d020', '}']],
   ['acme', '!ifdef and !ifndef', ['SID = 1', '!ifdef SID {', '        nop', '}', '!ifndef SID {', '        brk', '}']],
   ['acme', 'expressions in a byte list', ['!byte $30+5', '!byte 2*3, 10', '!byte 10, $ff', '!byte 1, 2, $ff, %101', 'v = 2061', '!byte $30 + v % 10, $30 + (v / 10) % 10']],
