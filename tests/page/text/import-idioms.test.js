@@ -128,6 +128,8 @@ const SAME = [
     'a2      ldy #$ff-1', '@l      dey', '        bne @l', '        lda #<(a2+1)', '        !fill 3', '        !fill 2, $ea', '        !align 15, 0, 0', '        rts']],
   ['acme', 'zones keep their local labels apart', ['!zone one', 'first   ldx #3', '.l      dex', '        bne .l', '        rts', '!zone two', 'second  ldy #3', '.l      dey', '        bne .l', '        rts']],
   ['acme', 'a zone in braces, and !eof', ['.l      nop', '!zone inner {', '.l      dex', '        bne .l', '}', '        jmp .l', '!eof', '        brk']],
+  ['acme', 'constants each named by one above it, and one named above and below', ['        lda #l0', '        ldx #m1', 'l0 = l1 + 1', 'l1 = l2 * 2', 'l2 = l3', 'l3 = 5',
+    'm0 = m2', 'm1 = m0 + 1', 'm2 = 7']],
   ['acme', 'a label without a colon before data', ['tab:    !byte 1, 2', 'tab2    !byte 3', 'PointerXnow = tab2', '        lda PointerXnow']],
   ['acme', '"!" and NOT are the bitwise complement', ['        lda #!0', '        !byte !1', 'lab     !byte <!lab, not 1']],
   ['acme', 'names as written: two spellings are two labels', ['        lda #$01', 'LaBel   rts', '        jmp LaBel', 'label   nop', '        jmp label']],
