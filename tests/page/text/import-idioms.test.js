@@ -130,6 +130,7 @@ const SAME = [
   ['acme', 'a zone in braces, and !eof', ['.l      nop', '!zone inner {', '.l      dex', '        bne .l', '}', '        jmp .l', '!eof', '        brk']],
   ['acme', 'constants each named by one above it, and one named above and below', ['        lda #l0', '        ldx #m1', 'l0 = l1 + 1', 'l1 = l2 * 2', 'l2 = l3', 'l3 = 5',
     'm0 = m2', 'm1 = m0 + 1', 'm2 = 7']],
+  ['acme', 'constants set to names spelt in hex digits', ['ptr = fade', 'val = be', '        lda ptr', '        lda #val', '        rts', 'fade    !byte 1', 'be = 5']],
   ['acme', 'a label without a colon before data', ['tab:    !byte 1, 2', 'tab2    !byte 3', 'PointerXnow = tab2', '        lda PointerXnow']],
   ['acme', '"!" and NOT are the bitwise complement', ['        lda #!0', '        !byte !1', 'lab     !byte <!lab, not 1']],
   ['acme', 'names as written: two spellings are two labels', ['        lda #$01', 'LaBel   rts', '        jmp LaBel', 'label   nop', '        jmp label']],
@@ -183,6 +184,7 @@ const SAME = [
   ['64tass', 'a BASIC start line with the decimal digits of a label', ['*= $0801', '        .word (+), 2005', '        .null $9e, format("%d", start)', '+       .word 0',
     'start   inc $d020', '        rts']],
   // the letters of format's pattern are no text: capitals stay as 64tass writes them
+  ['64tass', 'constants set to names spelt in hex digits', ['ptr = fade', 'val = be', '        lda ptr', '        lda #val', '        rts', 'fade    .byte 1', 'be = 5']],
   ['64tass', 'capital text beside a start line', ['*= $0801', '        .word (+), 10', '        .null $9e, format("%d", start)', '+       .word 0',
     'start   rts', 'msg     .null "OLD CIA DETECTED"']],
   ['64tass -a', 'decimal digits of numbers and labels, shifted and counted text', ['        .text format("%d", 12), 0', '        .null format("%d", start), format("%d", start+1000)',
@@ -424,6 +426,14 @@ test('idioms of ACME and 64tass sources import and build to the bytes their asse
     assert.deepEqual(l.edited, l.whole, `Load .asm, edited: ${idiom}`);
   }
   if (!hasAcme() && !has64tass()) t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`);
+});
+
+test('constants that name each other build nothing, as the assemblers refuse them, even where the names read as hex digits', () => {
+  for (const names of [['a0', 'a1'], ['x0', 'x1']]) {
+    const source = `* = $c000\n        lda #${names[0]}\n${names[0]} = ${names[1]}\n${names[1]} = ${names[0]}\n`;
+    assert.equal(ours(source).built.ok, false, names.join(', '));
+    assert.equal(loaded(source).built.ok, false, `Load .asm: ${names.join(', ')}`);
+  }
 });
 
 test('an ACME macro called before its definition builds as acme builds the source with the definition first', (t) => {
