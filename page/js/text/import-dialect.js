@@ -57,8 +57,9 @@ const FOREIGN_MARKS = [
   /^[ \t]*(?:[.@]?[A-Za-z_]\w*:?[ \t]+)?![A-Za-z0-9]/m,
   /^[ \t]*(?:[A-Za-z_]\w*:?[ \t]+)?\.(?:(?:proc|pend|endproc|block|bend|endblock|enc|encoding|binary|null|cpu|comment|elsif|ifdef|ifndef|rept|dword|long|rta|char|addr)\b|text[ \t]+")/im,
   new RegExp(`^[ \\t]*[.@_][A-Za-z0-9_]*:?[ \\t]+(?:${MNEMONIC_WORDS})\\b`, 'im'),
-  // ACME's macro call; an operand that is a character constant; a branch relative to "*"
+  // ACME's macro call, and its anonymous label with a colon; an operand that is a character constant; a branch relative to "*"
   /^[ \t]*\+[A-Za-z_]/m,
+  /^[ \t]*(?:\++|-+):(?:[ \t]|$)/m,
   /#[ \t]*(["'])[^"'\n]\1/,
   // 64tass's repeat loops
   /^[ \t]*(?:[A-Za-z_]\w*:?[ \t]+)?\.(?:brept|bfor|endrept|endfor|b?for[ \t]+[A-Za-z_]\w*[ \t]*:?=)/im,

@@ -73,7 +73,8 @@ export const ASSIGN = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*(?:=|:=|\.equ\s|\.var\s|
 /** A line's code as {label, anon, rest}: the name it defines (as written) and what follows. */
 export function splitLabel(code, acme, undocumented = true) {
   let m;
-  if ((m = /^(\++|-+)(?:\s+(.*))?$/.exec(code))) return { anon: m[1], rest: (m[2] || '').trim() };
+  // (ACME takes a colon after an anonymous label as after any label; 64tass does not)
+  if ((m = (acme ? /^(\++|-+):?(?:\s+(.*))?$/ : /^(\++|-+)(?:\s+(.*))?$/).exec(code))) return { anon: m[1], rest: (m[2] || '').trim() };
   // "nop:" is no label: the colon ends the statement
   if ((m = LABEL_COLON.exec(code)) && !(m[1].length === 3 && isMnemonic(m[1]) && (undocumented || !isUndocumented(m[1])))) return { label: m[1], rest: m[2].trim() };
   if ((m = FIRST_WORD.exec(code))) {

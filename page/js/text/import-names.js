@@ -37,6 +37,27 @@ export const snapshot = (s) => ({ zone: s.zone, cheap: s.cheap, blocks: s.blocks
 // for plain ASCII lower-case letters show as graphics on a C64
 const TASS_LOWER_TEXT = /^(?:[A-Za-z_][A-Za-z0-9_]*:?\s+)?\.(?:text|null|shift|ptext)\s/i;
 
+/**
+ * The quoted texts a 64tass line writes as they stand: not the pieces between
+ * them (`"A", name, "B"`), nor a string a function takes (format("%d", start)
+ * writes digits, whatever the letters of its pattern).
+ */
+function writtenTexts(code) {
+  const texts = [];
+  const calls = [];
+  for (let i = 0; i < code.length; i++) {
+    const ch = code[i];
+    if (ch === '"' || ch === "'") {
+      const end = code.indexOf(ch, i + 1);
+      if (end < 0) break;
+      if (ch === '"' && !calls.includes(true)) texts.push(code.slice(i + 1, end));
+      i = end;
+    } else if (ch === '(') calls.push(/[A-Za-z0-9_]$/.test(code.slice(0, i)));
+    else if (ch === ')') calls.pop();
+  }
+  return texts;
+}
+
 export class NameReader {
   constructor(lines, acme) {
     this.lines = acme ? lines.map((l) => (ACME_ADDR_PREFIX.test(l.code) ? { ...l, code: l.code.replace(ACME_ADDR_PREFIX, '') } : l)) : lines;
@@ -64,7 +85,7 @@ export class NameReader {
     this.scanAt = 0;
     // the first line setting "*": bytes before it have no address of the source's (64tass puts them at $0000, acme refuses them)
     this.firstOrigin = -1;
-    this.petsciiLine = acme ? -1 : lines.findIndex((l) => TASS_LOWER_TEXT.test(l.code) && /"[^"]*[a-z][^"]*"/.test(l.code));
+    this.petsciiLine = acme ? -1 : lines.findIndex((l) => TASS_LOWER_TEXT.test(l.code) && writtenTexts(l.code).some((t) => /[a-z]/.test(t)));
     if (this.petsciiLine >= 0) this.notes.push({ line: this.petsciiLine + 1, text: tf('importPetsciiText', { line: this.petsciiLine + 1 }) });
     this.hasIncludes = lines.some((l) => l.from);
     // without a CPU line that names them, a word like "slo" standing alone is a label

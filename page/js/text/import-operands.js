@@ -216,7 +216,8 @@ export class OperandReader extends NameReader {
     if (r.error) return r;
     const v = this.value(here, info.state, index);
     if (v.error || !this.blockReadsAlike(here)) return { error: tf('importNotRead', { line: index + 1, form: expr }) };
-    return [_importMakeConst(final, r.text)];
+    // a name spelt in hex digits alone (`ptr = fade`) would read as that number: in parentheses it stays a name
+    return [_importMakeConst(final, /^[0-9A-Fa-f]+$/.test(r.text.trim()) ? `(${r.text.trim()})` : r.text)];
   }
 
   constBlock(name, expr, value) {

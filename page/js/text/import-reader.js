@@ -58,6 +58,13 @@ export class SourceReader extends StructureReader {
     if (!made.error && index < this.firstOrigin && !info.inMacro && made.some(makesBytes)) {
       made = { error: tf('importBeforeOrigin', { line: index + 1, form: splitLabel(line.code, this.acme).rest.split(/\s/)[0] || line.code }) };
     }
+    // a source that never sets "*" has no address of its own (acme refuses it, 64tass builds it at $0000):
+    // its code goes where a program without an origin starts, and the import says so, naming the first line
+    if (!made.error && this.firstOrigin < 0 && !this.originNoted && !info.inMacro && made.some(makesBytes)) {
+      this.originNoted = true;
+      const at = this.ownLine(index) + 1;
+      this.notes.push({ line: at, text: tf('importNoOrigin', { line: at }) });
+    }
     if (made.error) {
       // a name a line not read defines: the errors it causes say so, and follow that line's
       if (info.defKey && !info.skip) this.lostDefined.set(this.names.get(info.defKey) ?? info.label ?? info.assign?.name, index);

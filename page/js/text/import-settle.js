@@ -51,6 +51,10 @@ export function placeBinaries(blocks, problems) {
   problems.sort(causesFirst);
 }
 
+// rounds of moving constants behind the names they read: a chain of constants each naming the next
+// one down takes one round; constants that name others in both directions take a few more
+const MOST_CONST_ROUNDS = 8;
+
 /**
  * A constant whose value names a label further down (`PTR = buffer + 2`
  * above `buffer`) goes after that label's line, where the label map can give
@@ -59,19 +63,28 @@ export function placeBinaries(blocks, problems) {
  */
 export function laterConstsAfterTheirLabels(blocks) {
   const consts = blocks.filter((b) => b.isConstMacro && /[A-Za-z_]/.test(String(b.rawOperand ?? '').replace(/\$[0-9A-Fa-f]+|%[01]+/g, '')));
-  for (const c of consts) {
-    const at = blocks.indexOf(c);
-    const names = new Set(String(c.rawOperand).match(/(?<![\w$%@])[A-Za-z_][A-Za-z0-9_]*/g) || []);
-    let last = -1;
-    blocks.forEach((b, k) => {
-      if (k > at && ((b.isLabel && names.has(b.labelName)) || (b.isConstMacro && names.has(b.constName)))) last = k;
-    });
-    if (last < 0) continue;
-    // after every block of the label's line
-    while (last + 1 < blocks.length && blocks[last + 1]._srcLine === blocks[last]._srcLine) last++;
-    blocks.splice(at, 1);
-    blocks.splice(last, 0, c);
-    c._srcLine = blocks[last - 1]._srcLine;
+  const namesOf = new Map(consts.map((c) => [c, new Set(String(c.rawOperand).match(/(?<![\w$%@])[A-Za-z_][A-Za-z0-9_]*/g) || [])]));
+  // a constant moved behind another one may land in front of a third that names it (`a = b`, `b = c`,
+  // `c = 1`, as the assemblers read them in any order): the moves go on until none is left, the last
+  // constants first, a few rounds at most (constants that name each other have no order to find)
+  for (let round = 0; round < MOST_CONST_ROUNDS; round++) {
+    let moved = false;
+    for (const c of consts.slice().reverse()) {
+      const at = blocks.indexOf(c);
+      const names = namesOf.get(c);
+      let last = -1;
+      blocks.forEach((b, k) => {
+        if (k > at && ((b.isLabel && names.has(b.labelName)) || (b.isConstMacro && names.has(b.constName)))) last = k;
+      });
+      if (last < 0) continue;
+      // after every block of the label's line
+      while (last + 1 < blocks.length && blocks[last + 1]._srcLine === blocks[last]._srcLine) last++;
+      blocks.splice(at, 1);
+      blocks.splice(last, 0, c);
+      c._srcLine = blocks[last - 1]._srcLine;
+      moved = true;
+    }
+    if (!moved) return;
   }
 }
 

@@ -91,6 +91,8 @@ const CASES = [
   ['digitsensitive-c64/drawACharacterAtScreenLocation.asm', '64tass', null],
   ['digitsensitive-c64/setColorOnMemoryMap.asm', '64tass', null],
   ['digitsensitive-c64/useOfAMacro.asm', '64tass', null],
+  // a table before the first "* =", which 64tass builds at $0000 (a file from there on)
+  ['digitsensitive-c64/snake.asm', '64tass', '[line 26] COMMENT — Line 26: .byte stands before the first "* =" and has no address; the import does not read it.'],
   // a macro called by its bare name, without "#" or "."
   ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', null],
   // word macros built on a byte macro (+ldi16 calls +poke), and division and multiplication written as macros

@@ -111,6 +111,8 @@ const SAME = [
   ['acme', '!08 and !16', ['!08 1, 2', '!8 3', '!16 $1234', '!le16 $5678', '!by 9', '!wo 10']],
   ['acme', 'a local label with its instruction on one line', ['        ldx #2', '.loop   lda message,x', '        dex', '        bne .loop', '        rts', 'message !text "abc"']],
   ['acme', '@ local label with its instruction', ['@l      dex', '        bne @l']],
+  ['acme', 'anonymous labels with a colon', ['        ldx #2', '-:      dex', '        bne -', '        beq +', '        !byte 0', '+:', '        rts']],
+  ['acme', 'an anonymous label with a colon, and no other word of ACME\'s', ['        ldx #2', '-:      dex', '        bne -', '        rts']],
   ['acme', '!if takes its branch', ['!if 0 { nop }', '!if 1 { rts }', 'DEBUG = 0', '!if DEBUG = 1 {', '        inc $d020', '} else {', '        dec $d020', '}']],
   ['acme', '!ifdef and !ifndef', ['SID = 1', '!ifdef SID {', '        nop', '}', '!ifndef SID {', '        brk', '}']],
   ['acme', 'expressions in a byte list', ['!byte $30+5', '!byte 2*3, 10', '!byte 10, $ff', '!byte 1, 2, $ff, %101', 'v = 2061', '!byte $30 + v % 10, $30 + (v / 10) % 10']],
@@ -126,6 +128,9 @@ const SAME = [
     'a2      ldy #$ff-1', '@l      dey', '        bne @l', '        lda #<(a2+1)', '        !fill 3', '        !fill 2, $ea', '        !align 15, 0, 0', '        rts']],
   ['acme', 'zones keep their local labels apart', ['!zone one', 'first   ldx #3', '.l      dex', '        bne .l', '        rts', '!zone two', 'second  ldy #3', '.l      dey', '        bne .l', '        rts']],
   ['acme', 'a zone in braces, and !eof', ['.l      nop', '!zone inner {', '.l      dex', '        bne .l', '}', '        jmp .l', '!eof', '        brk']],
+  ['acme', 'constants each named by one above it, and one named above and below', ['        lda #l0', '        ldx #m1', 'l0 = l1 + 1', 'l1 = l2 * 2', 'l2 = l3', 'l3 = 5',
+    'm0 = m2', 'm1 = m0 + 1', 'm2 = 7']],
+  ['acme', 'constants set to names spelt in hex digits', ['ptr = fade', 'val = be', '        lda ptr', '        lda #val', '        rts', 'fade    !byte 1', 'be = 5']],
   ['acme', 'a label without a colon before data', ['tab:    !byte 1, 2', 'tab2    !byte 3', 'PointerXnow = tab2', '        lda PointerXnow']],
   ['acme', '"!" and NOT are the bitwise complement', ['        lda #!0', '        !byte !1', 'lab     !byte <!lab, not 1']],
   ['acme', 'names as written: two spellings are two labels', ['        lda #$01', 'LaBel   rts', '        jmp LaBel', 'label   nop', '        jmp label']],
@@ -178,6 +183,10 @@ const SAME = [
     '        lda @w 2*3', 'lab     lda @b $0002']],
   ['64tass', 'a BASIC start line with the decimal digits of a label', ['*= $0801', '        .word (+), 2005', '        .null $9e, format("%d", start)', '+       .word 0',
     'start   inc $d020', '        rts']],
+  // the letters of format's pattern are no text: capitals stay as 64tass writes them
+  ['64tass', 'constants set to names spelt in hex digits', ['ptr = fade', 'val = be', '        lda ptr', '        lda #val', '        rts', 'fade    .byte 1', 'be = 5']],
+  ['64tass', 'capital text beside a start line', ['*= $0801', '        .word (+), 10', '        .null $9e, format("%d", start)', '+       .word 0',
+    'start   rts', 'msg     .null "OLD CIA DETECTED"']],
   ['64tass -a', 'decimal digits of numbers and labels, shifted and counted text', ['        .text format("%d", 12), 0', '        .null format("%d", start), format("%d", start+1000)',
     'start   rts', '        .shift "abc"', '        .ptext "abc"', '        .ptext ""']],
   ['64tass', '.align with a fill byte', ['        .align $100, $ea', '        nop', '        .align 256, $ea', '        nop', '        .align 4, 1', '        rts']],
@@ -313,6 +322,8 @@ const SAME = [
 // [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
 const REFUSED = [
   ['acme', 'a macro call', ['        nop', '+border 2'], 3],
+  // (64tass takes no colon after an anonymous label)
+  ['64tass', 'an anonymous label with a colon', ['        nop', '-:      dex', '        bne -'], 4],
   ['acme', 'a loop counted by a label', ['!for i, 0, end-$c000 {', '        nop', '}', 'end     rts'], 2],
   ['acme', 'a loop that defines a label on every pass', ['!for i, 0, 1 {', 'lab     nop', '}'], 2],
   ['acme', 'a reference parameter the macro sets', ['x = 1', '!macro set ~.v {', '        .v = 5', '}', '        +set ~x'], 4],
@@ -415,6 +426,14 @@ test('idioms of ACME and 64tass sources import and build to the bytes their asse
     assert.deepEqual(l.edited, l.whole, `Load .asm, edited: ${idiom}`);
   }
   if (!hasAcme() && !has64tass()) t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`);
+});
+
+test('constants that name each other build nothing, as the assemblers refuse them, even where the names read as hex digits', () => {
+  for (const names of [['a0', 'a1'], ['x0', 'x1']]) {
+    const source = `* = $c000\n        lda #${names[0]}\n${names[0]} = ${names[1]}\n${names[1]} = ${names[0]}\n`;
+    assert.equal(ours(source).built.ok, false, names.join(', '));
+    assert.equal(loaded(source).built.ok, false, `Load .asm: ${names.join(', ')}`);
+  }
 });
 
 test('an ACME macro called before its definition builds as acme builds the source with the definition first', (t) => {
@@ -588,12 +607,18 @@ test('the import tells how it read a source where the text leaves it open, once,
     ['* = $c000\n        .byte 0\n        .text "Hello"\n        .null "again"\n', [3]],
     ['* = $c000\n        .enc "screen"\n        .text "HI"\nmsg     .text "lower"\n', [4]],
     ['* = $c000\n        .text "CAPITALS ONLY"\n', []],
+    ['* = $0801\n        .null $9e, format("%d", start)\nstart   .null "UPPER", start, "CASE"\n', []],
+    ['* = $0801\n        .null $9e, format("%d", start)\nstart   .null "UPPER", format("%s", "x"), "lower"\n', [3]],
     // ACME text is ACME's, whatever its letters
     ['* = $c000\n        !text "hello"\n', []],
     // no word of either assembler: read as ACME's; the first line 64tass would build otherwise is named
     ['* = $c000\n        lda zp\n        lda zp2,x\n        rts\nzp = $fb\nzp2 = $fc\n', [2]],
     ['* = $c000\n        lda zp\n        rts\nzp = $fb\n        !byte 0\n', []],
     ['* = $c000\nzp = $fb\n        lda zp\n        lda far\nfar = $1234\n', []],
+    // no "* =" at all: acme refuses the source, 64tass builds it at $0000; the first line of bytes is named
+    ['zp = $fb\nstart   lda zp\n        !byte 1\n', [2]],
+    ['BORDER = $d020\n        .cpu "6502"\nmsg     .text "HI"\n        rts\n', [3]],
+    ['BORDER = $d020\nZP = $fb\n', []],
   ];
   for (const [source, lines] of rows) assert.deepEqual(importAsmSource(source).notes.map((n) => n.line), lines, source);
   assert.deepEqual(importAsmSource(rows[0][0]).notes.map((n) => n.text), ['Line 3 holds text with lower-case letters: the texts are read as PETSCII, as 64tass -a builds them.']);
