@@ -14,6 +14,9 @@ namespace orvane::msg {
 
 // Lexer.
 inline constexpr std::string_view kUnknownCharacter = "unknown character '{}'";
+inline constexpr std::string_view kStringNotClosed =
+    "the string \"{}\" is not closed: end it with '\"' on the same line";
+inline constexpr std::string_view kNumberRange = "number {} is larger than 65535";
 
 // Expressions.
 inline constexpr std::string_view kNotDeclared =
@@ -202,6 +205,9 @@ inline constexpr std::string_view kKoalaWithSid =
 inline constexpr std::string_view kGraphicsOverProgram =
     "the program ends at ${:04X}, inside {} (${:04X}-${:04X}) that its graphics statements clear "
     "or draw on: that part of the program would be erased at run time";
+inline constexpr std::string_view kChardefOverProgram =
+    "chardef {}: its bytes at ${:04X}-${:04X} lie inside the program, which ends at ${:04X}: "
+    "they would overwrite it at run time (name a free area with charset)";
 inline constexpr std::string_view kKoalaCodeTooLong =
     "koala load requires generated code and helpers to end below $2000 (ended at ${:04X})";
 inline constexpr std::string_view kIncbinOverlaps =
