@@ -312,13 +312,14 @@ void Codegen::print_single_arg(const Expr& expr) {
 }
 
 void Codegen::emit_cls_fast() {
-    for (const auto& [fill, page] :
-         {std::pair{0x20, c64::kScreenRam >> 8}, std::pair{0x01, c64::kColorRam >> 8}}) {
+    for (const auto& [fill, base] :
+         {std::pair{0x20, c64::kScreenRam}, std::pair{0x01, c64::kColorRam}}) {
         em.ins(LDA_IMM, static_cast<std::uint8_t>(fill));
         em.ins(LDX_IMM, 0);
         const int loop = em.new_label();
         em.bind(loop);
-        for (int p = 0; p < 4; ++p) em.ins16(STA_ABSX, static_cast<std::uint16_t>((page + p) << 8));
+        for (const std::uint16_t offset : c64::kScreenLoopOffsets)
+            em.ins16(STA_ABSX, static_cast<std::uint16_t>(base + offset));
         em.ins(INX);
         em.branch(BNE, loop);
     }
