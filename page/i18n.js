@@ -1080,6 +1080,7 @@
     // English texts are its own, "{1}" … for the parts it fills in), the editor
     // shows them in the interface language; "nqMsgAtLine" is the line prefix
     nqMsgAtLine: ["sor {line}: ", "line {line}: ", "línea {line}: ", "Zeile {line}: ", "regel {line}: "],
+    nqMsgLoopCount: ["{1}: az ismétlésszámnak 1 és 255 közötti számnak kell lennie", "{1}: the count must be a number from 1 to 255", "{1}: la cuenta debe ser un número de 1 a 255", "{1}: die Anzahl muss eine Zahl von 1 bis 255 sein", "{1}: het aantal moet een getal van 1 tot 255 zijn"],
     nqMsgUnknownCharacter: ["ismeretlen karakter: '{1}'", "unknown character '{1}'", "carácter desconocido '{1}'", "unbekanntes Zeichen '{1}'", "onbekend teken '{1}'"],
     nqMsgStringNotClosed: ["a(z) \"{1}\" szöveg nincs lezárva: zárd le '\"' jellel ugyanabban a sorban", "the string \"{1}\" is not closed: end it with '\"' on the same line", "la cadena \"{1}\" no está cerrada: ciérrala con '\"' en la misma línea", "die Zeichenkette \"{1}\" ist nicht geschlossen: beende sie mit '\"' in derselben Zeile", "de tekst \"{1}\" is niet gesloten: sluit hem af met '\"' op dezelfde regel"],
     nqMsgNumberRange: ["a(z) {1} szám nagyobb, mint 65535", "number {1} is larger than 65535", "el número {1} es mayor que 65535", "die Zahl {1} ist größer als 65535", "het getal {1} is groter dan 65535"],

@@ -511,6 +511,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "print \"A long text that never ends",
                     {"line 1: the string \"A long text that nev...\" is not closed: end it with "
                      "'\"' on the same line"}},
+        // times takes a number, or a constant's name; a variable is told at its line.
+        MessageCase{"TimesWithAVariable",
+                    "var k = 5\nvar n = 0\ntimes k\nn += 1\nend\n",
+                    {"line 3: times: the count must be a number from 1 to 255"}},
+        MessageCase{"TimesWithAConstant", "const k = 5\nvar n = 0\ntimes k\nn += 1\nend\n", {}},
         // What compiled without a message before still does.
         MessageCase{"ClosedBlocksAndValuesAtTheLineEnd",
                     "var a\nvar b = -a\nif a then print 1\nend\nif a\nelse if b\nend\nend\n"

@@ -205,6 +205,16 @@ TEST(Screen, ClearsAndFillsLeaveTheSpritePointers) {
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(r.colorRam[i] & 15, 2) << i;
 }
 
+// A string variable longer than one index byte reaches (a literal kept as a table) prints to
+// its end, and its len() stops at 255 instead of counting round for ever.
+TEST(Printing, AStringVariableLongerThanAPagePrintsToItsEnd) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += static_cast<char>('A' + i % 26);
+    const c64sim::Result r = run_text("var s = \"" + text + "\"\nprint s;\npoke 49152, len(s)\n");
+    EXPECT_EQ(r.transcript, text);
+    EXPECT_EQ(r.ram[0xC000], 255);
+}
+
 TEST(Screen, WideAndNarrowColumnsKeepTheHighBits) {
     const c64sim::Result r = run_text(
         "poke 53270, 240\nscroll x 5 wide\npoke 49152, peek(53270)\n"

@@ -209,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "var f: float = 1.999\nvar g: float = 0.998\n" + out(0, "f") + out(1, "g") +
                     out(2, "254.999 + 0.0"),
                 {0x0200, 0x00FF, 0xFF00}},
+        // A character beyond ASCII is one "?" in a string variable, as in a printed text.
+        RunCase{"non_ascii_characters_count_once",
+                "var s = \"Gr\u00f6\u00dfe \u00a3\"\n" + out(0, "len(s)") +
+                    out(1, "len(\"Gr\u00f6\u00dfe \u00a3\")") + out(2, "s[2]") + out(3, "s[7]"),
+                {7, 7, '?', 0}},
         RunCase{"inc_dec_across_a_page",
                 "var w: word = 255\ninc w\n" + out(0, "w") + "dec w\n" + out(1, "w") +
                     "var f: float = 1.5\ninc f\n" + out(2, "f") + "dec f\ndec f\n" + out(3, "f"),
@@ -398,9 +403,17 @@ INSTANTIATE_TEST_SUITE_P(
                         return "var w: word = 3\nvar r: word = " + e;
                     }(),
                     "line 2: expression too complex: out of zero-page temporaries"},
-        // CLD, JMP over the string, its bytes and $00, the pointer stored in four
-        // instructions, RTS: the code's last byte is at $080D + 14 + n - 1.
-        MessageCase{"code_into_basic_rom", "var s = \"" + std::string(0xA000 - 0x080D, 'A') + "\"",
+        // CLD, the asm bytes, RTS: the code's last byte is at $080D + n + 1.
+        MessageCase{"code_into_basic_rom",
+                    [] {
+                        std::string source;
+                        for (int left = 0xA00D - 0x080D - 1; left > 0; left -= 1000) {
+                            source += "asm 0";
+                            for (int k = 1; k < std::min(left, 1000); ++k) source += ", 0";
+                            source += "\n";
+                        }
+                        return source;
+                    }(),
                     "program too large: its code ends at $A00D, past $9FFF into BASIC ROM"}),
     test::case_name<MessageCase>);
 

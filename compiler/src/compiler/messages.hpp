@@ -72,6 +72,7 @@ inline constexpr std::string_view kExprTooLarge = "expression has more than {} p
 inline constexpr std::string_view kBlocksTooDeep = "blocks nested more than {} levels deep";
 
 // Control flow and procedures.
+inline constexpr std::string_view kLoopCount = "{}: the count must be a number from 1 to 255";
 inline constexpr std::string_view kLoopVarNotDeclared =
     "loop variable '{}' is not declared (use 'var {}' first)";
 inline constexpr std::string_view kForVarNotDeclared =
