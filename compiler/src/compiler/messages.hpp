@@ -23,6 +23,9 @@ inline constexpr std::string_view kNotDeclared =
     "variable '{}' is not declared (use 'var {}' first)";
 inline constexpr std::string_view kExpectedFieldName = "expected field name after '.'";
 inline constexpr std::string_view kUnknownField = "unknown field '{}' on struct-array '{}'";
+inline constexpr std::string_view kStrToInt =
+    "str_to_int takes a whole number from -32768 to 32767 written in quotes; read a string "
+    "variable with val()";
 inline constexpr std::string_view kDimensionMismatch =
     "array '{}' indexed with {} dimensions but declared with {}";
 
