@@ -500,6 +500,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "line 4: 'while' is never closed: finish its block with 'end'",
                      "line 3: 'for' is never closed: finish its block with 'next'",
                      "line 6: Undefined subroutine: nothere"}},
+        // A string whose closing quote is missing ends at its line: the lines below are
+        // still read as the program, and their messages name their own lines.
+        MessageCase{"StringNotClosed",
+                    "var a = 1\nprint \"HELLO\nprint a\nq = 5\nprint \"OK\"\n",
+                    {"line 2: the string \"HELLO\" is not closed: end it with '\"' on the same "
+                     "line",
+                     "line 4: variable 'q' is not declared (use 'var q' first)"}},
+        MessageCase{"StringNotClosedAtTheEnd",
+                    "print \"A long text that never ends",
+                    {"line 1: the string \"A long text that nev...\" is not closed: end it with "
+                     "'\"' on the same line"}},
+        // times takes a number, or a constant's name; a variable is told at its line.
+        MessageCase{"TimesWithAVariable",
+                    "var k = 5\nvar n = 0\ntimes k\nn += 1\nend\n",
+                    {"line 3: times: the count must be a number from 1 to 255"}},
+        MessageCase{"TimesWithAConstant", "const k = 5\nvar n = 0\ntimes k\nn += 1\nend\n", {}},
         // What compiled without a message before still does.
         MessageCase{"ClosedBlocksAndValuesAtTheLineEnd",
                     "var a\nvar b = -a\nif a then print 1\nend\nif a\nelse if b\nend\nend\n"

@@ -107,10 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"JoyVariable", "joy(x)", ex::Joy{2}}, ExprCase{"JoyEmpty", "joy()", ex::Joy{2}},
         ExprCase{"StrToInt", "str_to_int(\" 42 \")", N(42)},
         ExprCase{"StrToIntNegative", "str_to_int(\"-7\")", N(-7)},
-        ExprCase{"StrToIntLetter", "str_to_int(\"x\")", N(0)},
-        ExprCase{"StrToIntOverflow", "str_to_int(\"40000\")", N(0)},
-        ExprCase{"StrToIntNumber", "str_to_int(7)", N(0)}),
+        ExprCase{"StrToIntBlanks", "str_to_int(\"+12\")", N(12)}),
     test::case_name<ExprCase>);
+
+// str_to_int converts while compiling: what is not a number in quotes is told, not made 0.
+TEST(ExpressionMessages, StrToIntOfAnythingButANumberInQuotesIsTold) {
+    for (const char* source :
+         {"str_to_int(\"x\")", "str_to_int(\"40000\")", "str_to_int(7)", "str_to_int(s)"}) {
+        const auto r = parse_expression(source, "var s = \"42\"\n");
+        EXPECT_EQ(r.expr, N(0)) << source;
+        EXPECT_EQ(r.messages,
+                  std::vector<std::string>{
+                      "line 1: str_to_int takes a whole number from -32768 to 32767 written in "
+                      "quotes; read a string variable with val()"})
+            << source;
+    }
+}
 
 TEST(Expressions, LeftoverTokensStayForTheStatement) {
     // A prefix operator in operand position is a zero primary, and the next token is left.

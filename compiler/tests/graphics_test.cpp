@@ -105,10 +105,10 @@ TEST(GraphicsModes, DoubleBufferClearsBothBuffersAndFlipAlternates) {
     const c64sim::Result& r = runs.plain;
     EXPECT_TRUE(all_bytes(r, 0x1F00, 0x1FFF, 0xAA));
     EXPECT_TRUE(all_bytes(r, 0x2000, 0x3FFF, 0x00));
-    EXPECT_TRUE(all_bytes(r, 0x0400, 0x07FF, 0x10));
+    EXPECT_TRUE(all_bytes(r, 0x0400, 0x07E7, 0x10));
     EXPECT_TRUE(all_bytes(r, 0x4000, 0x43FF, 0xAA));
-    EXPECT_TRUE(all_bytes(r, 0x4400, 0x47FF, 0x10));
-    EXPECT_TRUE(all_bytes(r, 0x4800, 0x5FFF, 0xAA));
+    EXPECT_TRUE(all_bytes(r, 0x4400, 0x47E7, 0x10));
+    EXPECT_TRUE(all_bytes(r, 0x47E8, 0x5FFF, 0xAA));
     EXPECT_TRUE(all_bytes(r, 0x6000, 0x7FFF, 0x00));
     EXPECT_TRUE(all_bytes(r, 0x8000, 0x80FF, 0xAA));
 
@@ -120,11 +120,27 @@ TEST(GraphicsModes, DoubleBufferClearsBothBuffersAndFlipAlternates) {
     EXPECT_EQ(runs.plain.cia2[0] & 3, 2);
     EXPECT_TRUE(all_bytes(runs.plain, 0x2000, 0x3FFF, 0x00));
     EXPECT_TRUE(all_bytes(runs.plain, 0x6000, 0x7FFF, 0xAA));
-    EXPECT_TRUE(all_bytes(runs.plain, 0x0400, 0x07FF, 0x10));
+    EXPECT_TRUE(all_bytes(runs.plain, 0x0400, 0x07E7, 0x10));
     runs = run_guarded("graphics on double\nflip\nflip\nfill 8192, 8192, 170\ngcls\n", kAll);
     EXPECT_EQ(runs.plain.cia2[0] & 3, 3);
     EXPECT_TRUE(all_bytes(runs.plain, 0x2000, 0x3FFF, 0xAA));
     EXPECT_TRUE(all_bytes(runs.plain, 0x6000, 0x7FFF, 0x00));
+}
+
+// Sprites shown over a bitmap: the matrix clears leave the sprite pointers behind both screens.
+TEST(GraphicsModes, ClearsKeepTheSpritePointers) {
+    for (const char* statements :
+         {"graphics on\ngcls\n", "graphics on multi\ngcls\n", "graphics on double\n",
+          "graphics on double\nflip\ngcls\nflip\ngcls\n", "graphics on block\ngcls\n"}) {
+        SCOPED_TRACE(statements);
+        const Runs runs = run_guarded(
+            std::string("poke 2040, 13\npoke 2047, 15\npoke 18424, 14\n") + statements, kAll);
+        for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
+            EXPECT_EQ(r->ram[0x07F8], 13);
+            EXPECT_EQ(r->ram[0x07FF], 15);
+            EXPECT_EQ(r->ram[0x47F8], 14);
+        }
+    }
 }
 
 TEST(GraphicsModes, BlockGraphicsBuildsItsCharacterSetAndGclsFollowsTheMode) {
@@ -147,13 +163,13 @@ TEST(GraphicsModes, BlockGraphicsBuildsItsCharacterSetAndGclsFollowsTheMode) {
     for (const char* between : {"", "graphics on\n"}) {
         const Runs b =
             run_guarded(std::string("graphics on block\npoke 1024, 5\n") + between + "gcls\n");
-        EXPECT_TRUE(all_bytes(b.plain, 0x0400, 0x07FF, 0x00));
+        EXPECT_TRUE(all_bytes(b.plain, 0x0400, 0x07E7, 0x00));
         for (int i = 0; i < 1024; i += 97) EXPECT_EQ(b.plain.colorRam[i] & 15, 1);
     }
     const Runs off =
         run_guarded("graphics on block\ngraphics off\nfill 8192, 8192, 170\ngcls\n", kAll);
     EXPECT_TRUE(all_bytes(off.plain, 0x2000, 0x3FFF, 0x00));
-    EXPECT_TRUE(all_bytes(off.plain, 0x0400, 0x07FF, 0x10));
+    EXPECT_TRUE(all_bytes(off.plain, 0x0400, 0x07E7, 0x10));
 }
 
 TEST(GraphicsModes, AProgramReachingAGraphicsAreaIsReported) {

@@ -166,7 +166,7 @@ TEST(Screen, ClearsColoursAndCells) {
     // The fast clear homed the cursor and left spaces in white everywhere else.
     EXPECT_EQ(r.ram[0x0401], 0x12);
     EXPECT_EQ(r.ram[0x0400 + 500], 0x20);
-    EXPECT_EQ(r.ram[0x07FF], 0x20);
+    EXPECT_EQ(r.ram[0x07E6], 0x20);
     EXPECT_EQ(r.colorRam[500] & 15, 1);
 }
 
@@ -178,8 +178,8 @@ TEST(Screen, FillChardefScrollAndNumstr) {
         "poke 53270, 255\nscroll x 9\npoke 53265, 0\nscroll y 3\n"
         "var n = 5\nnumstr n, $0340\nvar m = 255\nnumstr m, $0344\n"
         "screen 0, 3, 10\nscreen 1, 3, 11\nscreen 39, 3, 12\nscroll row 3 left\n");
-    for (int a : {0x0400, 0x05FF, 0x07E7, 0x07FF}) EXPECT_EQ(r.ram[a], 1);
-    EXPECT_EQ(r.colorRam[1023] & 15, 2);
+    for (int a : {0x0400, 0x05FF, 0x06FF, 0x07E7}) EXPECT_EQ(r.ram[a], 1);
+    EXPECT_EQ(r.colorRam[999] & 15, 2);
     EXPECT_EQ(hex_text(Bytes(&r.ram[0x3A08], &r.ram[0x3A10])), "01 02 03 00 00 00 00 00");
     EXPECT_EQ(hex_text(Bytes(&r.ram[0x2008], &r.ram[0x2010])), "09 08 07 06 05 04 03 02");
     EXPECT_EQ(r.io(0xD016), 0xF9);
@@ -190,6 +190,29 @@ TEST(Screen, FillChardefScrollAndNumstr) {
     EXPECT_EQ(r.ram[0x0400 + 120 + 37], 1);
     EXPECT_EQ(r.ram[0x0400 + 120 + 38], 12);
     EXPECT_EQ(r.ram[0x0400 + 120 + 39], 12);
+}
+
+// A game clears and fills its screen with its sprites shown: the sprite pointers behind the
+// 1,000 cells keep what sprdef and the program put there.
+TEST(Screen, ClearsAndFillsLeaveTheSpritePointers) {
+    const c64sim::Result r = run_text(
+        "sprdef 0\n  255\nend\npoke 2047, 77\npoke 49152, peek(2040)\n"
+        "cls fast\nfill screen 1\nfill color 2\n");
+    EXPECT_NE(r.ram[0xC000], 0);
+    EXPECT_EQ(r.ram[0x07F8], r.ram[0xC000]);
+    EXPECT_EQ(r.ram[0x07FF], 77);
+    for (int a = 0x0400; a < 0x0400 + 1000; ++a) ASSERT_EQ(r.ram[a], 1) << std::hex << a;
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(r.colorRam[i] & 15, 2) << i;
+}
+
+// A string variable longer than one index byte reaches (a literal kept as a table) prints to
+// its end, and its len() stops at 255 instead of counting round for ever.
+TEST(Printing, AStringVariableLongerThanAPagePrintsToItsEnd) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += static_cast<char>('A' + i % 26);
+    const c64sim::Result r = run_text("var s = \"" + text + "\"\nprint s;\npoke 49152, len(s)\n");
+    EXPECT_EQ(r.transcript, text);
+    EXPECT_EQ(r.ram[0xC000], 255);
 }
 
 TEST(Screen, WideAndNarrowColumnsKeepTheHighBits) {
@@ -217,8 +240,8 @@ TEST(Screen, InstructionTemplates) {
         {"scroll y 1", "A9 01 29 07 85 50 AD 11 D0 29 78 05 50 8D 11 D0"},
         {"scroll x 1 narrow", "A9 01 29 07 85 50 AD 16 D0 29 F0 05 50 8D 16 D0"},
         {"scroll x 1 wide", "A9 01 29 07 85 50 AD 16 D0 29 F0 09 08 05 50 8D 16 D0"},
-        {"fill screen 1", "A9 01 A2 00 9D 00 04 9D 00 05 9D 00 06 9D 00 07 E8 D0 F1"},
-        {"fill color 1", "A9 01 A2 00 9D 00 D8 9D 00 D9 9D 00 DA 9D 00 DB E8 D0 F1"},
+        {"fill screen 1", "A9 01 A2 00 9D 00 04 9D 00 05 9D 00 06 9D E8 06 E8 D0 F1"},
+        {"fill color 1", "A9 01 A2 00 9D 00 D8 9D 00 D9 9D 00 DA 9D E8 DA E8 D0 F1"},
         {"scroll row 1 left", "A2 00 BD 29 04 9D 28 04 E8 E0 27 D0 F5"},
         {"screen 39, 24, 1, 7", "A9 01 8D E7 07 A9 07 8D E7 DB"},
         {"print at 20, 10", "A9 0A 85 50 A9 14 A8 A6 50 18 20 F0 FF"},
@@ -239,6 +262,22 @@ TEST(Screen, ScrollRowNeedsAConstantRowAndSaysSo) {
         ASSERT_EQ(errors_of(r).size(), 1u) << source;
         EXPECT_EQ(errors_of(r)[0], "line 2: scroll row: row must be a compile-time constant 0-24");
     }
+}
+
+// A long program reaches the character set at $3800 that chardef copies into by default: the
+// copy would overwrite the program's own code, so the statement is refused until charset names
+// a free area.
+TEST(Screen, ChardefIntoTheProgramIsReported) {
+    std::string source;
+    for (int i = 0; i < 80; ++i) source += "print \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\"\n";
+    const std::string chardef = "chardef 65\n1, 2\nend\nprint \"DONE\"\n";
+    const CompileResult r = compile_text(source + chardef);
+    ASSERT_EQ(errors_of(r).size(), 1u);
+    EXPECT_TRUE(errors_of(r)[0].starts_with(
+        "line 81: chardef 65: its bytes at $3A08-$3A0F lie inside the program, which ends at $"))
+        << errors_of(r)[0];
+    EXPECT_EQ(errors_of(compile_text(source + "charset $C800\n" + chardef)),
+              std::vector<std::string>{});
 }
 
 TEST(RuntimeRoutines, PlacedOnceNamedAndPatched) {

@@ -204,6 +204,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "var f: float = 1.5\nf = f + 1.5\n" + out(0, "f") + "f = 2\n" + out(1, "f") +
                     "var b = 7\nf = b\n" + out(2, "f") + "f = f * 1.5\n" + out(3, "f"),
                 {0x0300, 0x0200, 0x0700, 0x0A80}},
+        // A fraction that rounds up to 1.0 carries into the integer part.
+        RunCase{"fixed_literals_round_into_the_integer_part",
+                "var f: float = 1.999\nvar g: float = 0.998\n" + out(0, "f") + out(1, "g") +
+                    out(2, "254.999 + 0.0"),
+                {0x0200, 0x00FF, 0xFF00}},
+        // A character beyond ASCII is one "?" in a string variable, as in a printed text.
+        RunCase{"non_ascii_characters_count_once",
+                "var s = \"Gr\u00f6\u00dfe \u00a3\"\n" + out(0, "len(s)") +
+                    out(1, "len(\"Gr\u00f6\u00dfe \u00a3\")") + out(2, "s[2]") + out(3, "s[7]"),
+                {7, 7, '?', 0}},
         RunCase{"inc_dec_across_a_page",
                 "var w: word = 255\ninc w\n" + out(0, "w") + "dec w\n" + out(1, "w") +
                     "var f: float = 1.5\ninc f\n" + out(2, "f") + "dec f\ndec f\n" + out(3, "f"),
@@ -363,6 +373,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 1: array 'a' ends at $D387, past $CFFF into the I/O area"},
         MessageCase{"array_past_ffff", "var a = array(4000)\nvar b = array_word(30000)",
                     "line 2: array 'b' runs past $FFFF"},
+        MessageCase{"number_past_16_bits", "poke 70000, 1",
+                    "line 1: number 70000 is larger than 65535"},
+        MessageCase{"hex_number_past_16_bits", "var x = 0\nx = peek($1D020)",
+                    "line 2: number $1D020 is larger than 65535"},
+        MessageCase{"fixed_literal_past_255", "var f: float = 0\nf = 300.5",
+                    "line 2: float value 300.5 is outside 0-255.99"},
+        MessageCase{"fixed_literal_rounding_to_256", "var f: float = 255.999",
+                    "line 1: float value 255.999 is outside 0-255.99"},
         MessageCase{"word_into_float", "var w: word = 300\nvar f: float = 0\nf = w",
                     "line 3: a word value does not fit a float (0-255.99)"},
         MessageCase{"string_declared_from_a_number", "var x = 1\nvar s: string = x",
@@ -385,9 +403,17 @@ INSTANTIATE_TEST_SUITE_P(
                         return "var w: word = 3\nvar r: word = " + e;
                     }(),
                     "line 2: expression too complex: out of zero-page temporaries"},
-        // CLD, JMP over the string, its bytes and $00, the pointer stored in four
-        // instructions, RTS: the code's last byte is at $080D + 14 + n - 1.
-        MessageCase{"code_into_basic_rom", "var s = \"" + std::string(0xA000 - 0x080D, 'A') + "\"",
+        // CLD, the asm bytes, RTS: the code's last byte is at $080D + n + 1.
+        MessageCase{"code_into_basic_rom",
+                    [] {
+                        std::string source;
+                        for (int left = 0xA00D - 0x080D - 1; left > 0; left -= 1000) {
+                            source += "asm 0";
+                            for (int k = 1; k < std::min(left, 1000); ++k) source += ", 0";
+                            source += "\n";
+                        }
+                        return source;
+                    }(),
                     "program too large: its code ends at $A00D, past $9FFF into BASIC ROM"}),
     test::case_name<MessageCase>);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "bridge_test_support.h"
@@ -47,6 +48,27 @@ TEST(OrvaneManual, EveryExampleProgramParses) {
         EXPECT_TRUE(result.messages.empty()) << "example at line " << e.line << ":\n" << messages;
         EXPECT_FALSE(result.statements.empty()) << "example at line " << e.line;
     }
+}
+
+// The numbers the chapters show in running text, such as $C000, are written as a reader
+// would type them into a program.
+TEST(OrvaneManual, NumbersInTheTextAreNumbersTheCompilerReads) {
+    const std::string source = testing::readFile(std::filesystem::path(QUORVEL_SOURCE_DIR) /
+                                                 "docs/manual/orvane-manual.ms");
+    const std::regex code(R"(\\f\[CR\]([^\\]*)\\fP)");
+    const std::regex number(R"([$%]?[0-9][0-9A-Fa-f]*|[$%][0-9A-Fa-f]+)");
+    int numbers = 0;
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), code);
+         it != std::sregex_iterator(); ++it) {
+        const std::string text = (*it)[1];
+        if (!std::regex_match(text, number)) continue;
+        ++numbers;
+        const auto result = orvane::parse_program("poke " + text + ", 0\n");
+        std::string messages;
+        for (const auto& m : result.messages) messages += orvane::to_text(m) + "\n";
+        EXPECT_TRUE(result.messages.empty()) << text << ":\n" << messages;
+    }
+    EXPECT_GE(numbers, 1);
 }
 
 }  // namespace orvane_manual_test

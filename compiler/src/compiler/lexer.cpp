@@ -102,6 +102,21 @@ std::uint32_t parse_u32(std::string_view digits, int base) {
     return value;
 }
 
+// Whether decimal digits fit an unsigned 32-bit number (parse_u32 gives 0 for those that do not).
+bool fits_u32(std::string_view digits) {
+    return parse_u32(digits, 10) != 0 || digits.find_first_not_of('0') == std::string_view::npos;
+}
+
+// The start of a string's text as a message quotes it.
+std::string text_start(const std::string& text) {
+    constexpr std::size_t kShown = 20;
+    const std::u32string chars = decode_utf8(text);
+    if (chars.size() <= kShown) return text;
+    std::string shown;
+    for (std::size_t i = 0; i < kShown; ++i) append_utf8(shown, chars[i]);
+    return shown + "...";
+}
+
 }  // namespace
 
 std::string_view token_kind_name(TokenKind kind) {
@@ -329,11 +344,18 @@ std::vector<Token> Lexer::tokenize() {
     return out;
 }
 
+// A string ends at its closing quote, or at the end of its line when the quote is missing: a
+// line feed has no PETSCII form, and a forgotten quote would otherwise take the lines below
+// into the text until the next quote, so that the program built would print its own source.
 void Lexer::lex_string(std::vector<Token>& out) {
     ++pos_;  // opening quote
     std::string text;
-    while (!at_end() && peek() != '"') append_utf8(text, chars_[pos_++]);
-    if (!at_end()) ++pos_;  // closing quote
+    while (!at_end() && peek() != '"' && peek() != '\n') append_utf8(text, chars_[pos_++]);
+    if (!at_end() && peek() == '"') {
+        ++pos_;  // closing quote
+    } else {
+        errors.push_back({line_, msg::format(msg::kStringNotClosed, {text_start(text)})});
+    }
     out.push_back(Token::str(std::move(text)));
 }
 
@@ -342,7 +364,10 @@ void Lexer::lex_hex(std::vector<Token>& out) {
     std::string digits;
     while (!at_end() && is_hex_digit(peek())) digits.push_back(static_cast<char>(chars_[pos_++]));
     std::uint32_t value = digits.empty() ? 0 : parse_u32(digits, 16);
-    if (value > 0xFFFF) value = 0;
+    if (value > 0xFFFF || (value == 0 && digits.find_first_not_of('0') != std::string::npos)) {
+        errors.push_back({line_, msg::format(msg::kNumberRange, {"$" + digits})});
+        value = 0;
+    }
     if (value < 0x8000) {
         out.push_back(Token::num(static_cast<std::int16_t>(value)));
     } else {
@@ -357,18 +382,23 @@ void Lexer::lex_decimal(std::vector<Token>& out) {
         ++pos_;
         std::string fraction = "0.";
         while (!at_end() && is_digit(peek())) fraction.push_back(static_cast<char>(chars_[pos_++]));
-        const std::uint32_t high = parse_u32(digits, 10) & 0xFF;
         double frac = 0.0;
         std::from_chars(fraction.data(), fraction.data() + fraction.size(), frac);
-        const double scaled = std::round(frac * 256.0);
-        const std::uint32_t low_full = scaled <= 0.0 ? 0u
-                                       : scaled >= 4294967295.0
-                                           ? 0xFFFFFFFFu
-                                           : static_cast<std::uint32_t>(scaled);
-        out.push_back(Token::fixed(static_cast<std::uint16_t>(high * 256 + (low_full & 0xFF))));
+        // A fraction that rounds up to a whole 1/256 past .99609375 carries into the integer
+        // part: 1.999 is 2.0. An integer part that does not fit (or a carry that makes 256.0)
+        // has no 8.8 form.
+        const auto low = static_cast<std::uint32_t>(std::round(frac * 256.0));
+        const std::uint32_t high = parse_u32(digits, 10);
+        const bool fits = fits_u32(digits) && std::uint64_t{high} * 256 + low <= 0xFFFF;
+        if (!fits)
+            errors.push_back(
+                {line_, msg::format(msg::kFloatConstantRange, {digits + fraction.substr(1)})});
+        out.push_back(Token::fixed(fits ? static_cast<std::uint16_t>(high * 256 + low) : 0));
         return;
     }
     const std::uint32_t value = parse_u32(digits, 10);
+    if (value > 0xFFFF || !fits_u32(digits))
+        errors.push_back({line_, msg::format(msg::kNumberRange, {digits})});
     if (value < 32768) {
         out.push_back(Token::num(static_cast<std::int16_t>(value)));
     } else {

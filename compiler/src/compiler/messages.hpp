@@ -14,12 +14,18 @@ namespace orvane::msg {
 
 // Lexer.
 inline constexpr std::string_view kUnknownCharacter = "unknown character '{}'";
+inline constexpr std::string_view kStringNotClosed =
+    "the string \"{}\" is not closed: end it with '\"' on the same line";
+inline constexpr std::string_view kNumberRange = "number {} is larger than 65535";
 
 // Expressions.
 inline constexpr std::string_view kNotDeclared =
     "variable '{}' is not declared (use 'var {}' first)";
 inline constexpr std::string_view kExpectedFieldName = "expected field name after '.'";
 inline constexpr std::string_view kUnknownField = "unknown field '{}' on struct-array '{}'";
+inline constexpr std::string_view kStrToInt =
+    "str_to_int takes a whole number from -32768 to 32767 written in quotes; read a string "
+    "variable with val()";
 inline constexpr std::string_view kDimensionMismatch =
     "array '{}' indexed with {} dimensions but declared with {}";
 
@@ -69,6 +75,7 @@ inline constexpr std::string_view kExprTooLarge = "expression has more than {} p
 inline constexpr std::string_view kBlocksTooDeep = "blocks nested more than {} levels deep";
 
 // Control flow and procedures.
+inline constexpr std::string_view kLoopCount = "{}: the count must be a number from 1 to 255";
 inline constexpr std::string_view kLoopVarNotDeclared =
     "loop variable '{}' is not declared (use 'var {}' first)";
 inline constexpr std::string_view kForVarNotDeclared =
@@ -202,6 +209,9 @@ inline constexpr std::string_view kKoalaWithSid =
 inline constexpr std::string_view kGraphicsOverProgram =
     "the program ends at ${:04X}, inside {} (${:04X}-${:04X}) that its graphics statements clear "
     "or draw on: that part of the program would be erased at run time";
+inline constexpr std::string_view kChardefOverProgram =
+    "chardef {}: its bytes at ${:04X}-${:04X} lie inside the program, which ends at ${:04X}: "
+    "they would overwrite it at run time (name a free area with charset)";
 inline constexpr std::string_view kKoalaCodeTooLong =
     "koala load requires generated code and helpers to end below $2000 (ended at ${:04X})";
 inline constexpr std::string_view kIncbinOverlaps =

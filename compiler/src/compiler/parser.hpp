@@ -186,7 +186,7 @@ class Parser {
     // start, "to" end, "step"; no body. `keyword` names the statement in messages.
     st::ForLoop parse_for_range(std::string_view keyword, const std::string& var);
     Body parse_select_body();
-    std::uint8_t parse_loop_count();
+    std::uint8_t parse_loop_count(std::string_view keyword, bool endless);
     std::optional<VarType> parse_scalar_type();
 
     std::optional<Stmt> parse_print();

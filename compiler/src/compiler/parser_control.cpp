@@ -57,10 +57,26 @@ std::optional<Stmt> Parser::parse_repeat() {
     return st::RepeatLoop{std::move(body), std::move(cond)};
 }
 
-std::uint8_t Parser::parse_loop_count() {
-    if (!at(K::Number)) return 0;
-    const std::int16_t n = advance().number;
-    return static_cast<std::uint8_t>(n < 0 ? 0 : n > 255 ? 255 : n);
+// The count written after loop or times: a number from 1 to 255 (a constant's name counts, as
+// its value). Nothing after loop is an endless loop, and so is loop 0. Anything else is told,
+// rather than turned into an endless loop with the rest of the line read as statements.
+std::uint8_t Parser::parse_loop_count(std::string_view keyword, bool endless) {
+    if (endless && at_line_end()) return 0;
+    std::optional<std::int16_t> n;
+    if (at(K::Number)) {
+        n = peek_at(0).number;
+    } else if (at(K::Ident)) {
+        if (const auto it = consts.find(peek_at(0).text); it != consts.end()) n = it->second;
+    }
+    const K after = peek_at(1).kind;
+    const bool ends = after == K::Newline || after == K::Eof || after == K::Colon;
+    if (n && ends && (*n >= 1 || (endless && *n == 0)) && *n <= 255) {
+        advance();
+        return static_cast<std::uint8_t>(*n);
+    }
+    add(line_, msg::format(msg::kLoopCount, {keyword}));
+    skip_to_line_end();
+    return 1;
 }
 
 std::optional<Stmt> Parser::parse_loop() {
@@ -76,7 +92,7 @@ std::optional<Stmt> Parser::parse_loop() {
         loop.body = parse_body(opened, "loop");
         return loop;
     }
-    const std::uint8_t count = parse_loop_count();
+    const std::uint8_t count = parse_loop_count("loop", true);
     expect_newline();
     Body body = parse_body(opened, "loop");
     return st::Loop{count, std::move(body)};
@@ -85,7 +101,7 @@ std::optional<Stmt> Parser::parse_loop() {
 std::optional<Stmt> Parser::parse_times() {
     const Line opened = line_;
     advance();
-    const std::uint8_t count = parse_loop_count();
+    const std::uint8_t count = parse_loop_count("times", false);
     expect_newline();
     Body body = parse_body(opened, "times");
     return st::Loop{count, std::move(body)};

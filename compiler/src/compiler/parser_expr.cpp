@@ -473,6 +473,9 @@ Expr Parser::parse_builtin(TokenKind kind) {
             if (value.kind == K::StringLit) {
                 if (auto v = parse_i16(value.text)) return ex::Number{*v};
             }
+            // The conversion is made while compiling: anything but a number in quotes would
+            // silently be 0 in the program.
+            add(line_, std::string(msg::kStrToInt));
             return number_node(0);
         }
         default:

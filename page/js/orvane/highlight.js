@@ -1,6 +1,6 @@
 // Colouring of Orvane source for the editor's overlay. The scanner reads the
-// text the way the compiler's lexer does: strings have no escapes and may run
-// over line ends, "#" and the word "rem" start a comment anywhere outside a
+// text the way the compiler's lexer does: strings have no escapes and end at
+// their line's end, "#" and the word "rem" start a comment anywhere outside a
 // string, and "asm {" captures everything up to the first "}", where 6502
 // mnemonics, numbers and ";" comments are coloured. Each line is coloured
 // from the state the previous line leaves, so a cache keyed by that state and
@@ -10,9 +10,8 @@ import { _NQ_KEYWORDS, _NQ_TYPES, _NQ_FUNCTIONS, _NQ_ASM_MNEMONICS } from './wor
 /** The value as text with "&", "<" and ">" escaped. */
 export const _nqEsc = (value) => String(value ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
-/** Line states: plain code, inside a string, inside an asm block. */
+/** Line states: plain code, inside an asm block. */
 export const NQ_CODE = 0;
-export const NQ_STRING = 1;
 export const NQ_ASM = 2;
 
 const WORD_START = /[\p{L}_]/u;
@@ -74,12 +73,13 @@ function numberEnd(line, at, inAsm) {
   return j;
 }
 
-// Colours a string from `from` to its closing quote, searched from `search`;
-// returns the index after the quote, or past the line's end when it runs on.
-function stringPart(m, line, from, search) {
-  const q = line.indexOf('"', search);
-  m.add('nq-string', line.slice(from, q === -1 ? line.length : q + 1));
-  return q === -1 ? line.length + 1 : q + 1;
+// Colours a string from `from` to its closing quote, or to the line's end when
+// it has none; returns the index after it.
+function stringPart(m, line, from) {
+  const q = line.indexOf('"', from + 1);
+  const end = q === -1 ? line.length : q + 1;
+  m.add('nq-string', line.slice(from, end));
+  return end;
 }
 
 // Colours the part of an asm block on this line into `m`; returns [end, closed].
@@ -120,11 +120,6 @@ export function nqHighlightLine(line, state = NQ_CODE) {
   let i = 0;
   let st = state;
   while (i < line.length) {
-    if (st === NQ_STRING) {
-      i = stringPart(m, line, i, i);
-      if (i <= line.length) st = NQ_CODE;
-      continue;
-    }
     if (st === NQ_ASM) {
       const [end, closed] = asmPart(m, line, i);
       i = end;
@@ -140,8 +135,7 @@ export function nqHighlightLine(line, state = NQ_CODE) {
       m.add('nq-comment', line.slice(i));
       i = line.length;
     } else if (c === '"') {
-      i = stringPart(m, line, i, i + 1);
-      if (i > line.length) st = NQ_STRING;
+      i = stringPart(m, line, i);
     } else if (WORD_START.test(c)) {
       let j = wordEnd(line, i);
       const lower = line.slice(i, j).toLowerCase();

@@ -67,18 +67,9 @@ test('coloured strings, asm blocks and comments agree with the lexer', { skip },
   const r = runs(lines);
   const want = lexer(source);
 
-  // strings: the coloured runs, joined over line ends, without their quotes
-  const strings = [];
-  let open = null;
-  for (const [cls, text, line] of r) {
-    if (cls !== 'string') continue;
-    open = open === null ? { text, line } : { text: `${open.text}\n${text}`, line };
-    if (open.text.length > 1 && open.text.endsWith('"')) {
-      strings.push(open.text.slice(1, -1));
-      open = null;
-    }
-  }
-  if (open) strings.push(open.text.slice(1));
+  // strings: the coloured runs without their quotes; one left open ends at its line
+  const strings = r.filter(([cls]) => cls === 'string')
+    .map(([, text]) => (text.length > 1 && text.endsWith('"') ? text.slice(1, -1) : text.slice(1)));
   assert.deepEqual(strings, want.strings);
 
   // asm blocks: the text between "asm {" and the first "}" as the lexer took it
@@ -99,7 +90,9 @@ test('coloured strings, asm blocks and comments agree with the lexer', { skip },
   let endsInCode = 0;
   for (const line of CORPUS) {
     const { html, state: next } = nqHighlightLine(line, state);
-    if (next === NQ_CODE && !/nq-comment">[^<]*<\/span>$/.test(html)) endsInCode += 1;
+    // a line may end in a comment, or in a string left open, which takes the character in
+    const open = /nq-string">"(?:[^<]*[^"<])?<\/span>$/.test(html);
+    if (next === NQ_CODE && !open && !/nq-comment">[^<]*<\/span>$/.test(html)) endsInCode += 1;
     state = next;
   }
   assert.equal(lexer(CORPUS.map((line) => `${line}@`).join('\n')).unknown, endsInCode);

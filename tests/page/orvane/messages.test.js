@@ -62,7 +62,7 @@ test('compiler messages in the interface language, the parts the compiler fills 
 test('every message the compiler shows has its form in the table, its English the compiler\'s own', () => {
   const header = readFileSync(new URL('compiler/src/compiler/messages.hpp', root), 'utf8');
   // written to the error output only, or the line prefix the page handles itself
-  const NOT_SHOWN = new Set(['kIncludeStderr', 'kSidOverlaps', 'kAtLine', 'kRejectExpectedFieldName']);
+  const NOT_SHOWN = new Set(['kIncludeStderr', 'kAtLine', 'kRejectExpectedFieldName']);
   const english = globalThis.translations.en;
   const missing = [];
   for (const [, name, literal] of header.matchAll(/inline constexpr std::string_view (k\w+)\s*=\s*((?:\s*"(?:[^"\\]|\\.)*")+);/g)) {

@@ -27,8 +27,8 @@ test('highlighting follows the lexer: strings, comments, words and asm blocks', 
     ['asm { nop } print 1', ['kw:asm', 'kw:nop', 'kw:print', 'number:1']],
     ['asm {\nlda #$01 ; load\n}\nlda = 2', ['kw:asm', 'kw:lda', 'number:$01', 'comment:; load', 'number:2']],
     ['asm { lda #%0101 ; x } rem y', ['kw:asm', 'kw:lda', 'number:%0101', 'comment:; x ', 'comment:rem y']],
-    // a string runs on over the line end until its closing quote
-    ['print "a\nb # c" # d', ['kw:print', 'string:"a', 'string:b # c"', 'comment:# d']],
+    // a string without its closing quote ends at its line's end, as in the compiler
+    ['print "a\nb # c" # d', ['kw:print', 'string:"a', 'comment:# c" # d']],
     ['a <b> & c', []],
   ];
   for (const [source, want] of cases) {
@@ -45,7 +45,8 @@ test('the line cache gives the same markup as a fresh pass, with state carried b
   assert.deepEqual(h.lines(text), first);
   const edited = text.replace('"open', '"open"');
   assert.deepEqual(h.lines(edited), new NqHighlighter().lines(edited));
-  assert.match(h.lines(edited)[1], /nq-kw">asm/, 'closing the string turns the next line back into code');
+  assert.match(h.lines(edited)[1], /nq-kw">asm/, 'the line after a string is code, closed or not');
+  assert.match(first[1], /nq-kw">asm/, 'a string left open ends at its line');
 });
 
 test('property: colouring followed through random edits equals a fresh pass, and line lookups agree', () => {

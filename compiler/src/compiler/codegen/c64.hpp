@@ -3,6 +3,7 @@
 // zero-page bytes of the system that the programs touch.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace orvane::c64 {
@@ -14,6 +15,10 @@ inline constexpr std::uint16_t kBitmap = 0x2000;
 inline constexpr std::uint16_t kTextColor = 0x0286;       // the KERNAL's current character colour
 inline constexpr std::uint16_t kErrorVector = 0x0300;     // BASIC's error message vector
 inline constexpr std::uint16_t kSpritePointers = 0x07F8;  // behind the screen at $0400
+// A whole screen (or its colours) written by one loop of X over four stores: the 1,000 cells
+// and nothing behind them, where the sprite pointers are. The last store overlaps the third.
+inline constexpr std::array<std::uint16_t, 4> kScreenLoopOffsets = {0x000, 0x100, 0x200,
+                                                                    1000 - 0x100};
 
 // Zero page.
 inline constexpr std::uint8_t kKeyCount = 0xC6;     // keys waiting in the keyboard buffer

@@ -376,7 +376,8 @@ Bytes Codegen::compile(const Body& program) {
     return em.code;
 }
 
-// The areas the program's graphics statements clear or draw on must not hold the program.
+// The areas the program's graphics statements clear or draw on, and the characters its chardef
+// statements write, must not hold the program.
 void Codegen::check_graphics_layout(const Body& program, std::uint32_t end) {
     bool bitmap =
         contains<st::Plot, st::PlotErase, st::PlotXor, st::Line, st::LineErase, st::LineXor,
@@ -402,7 +403,13 @@ void Codegen::check_graphics_layout(const Body& program, std::uint32_t end) {
         if (!a.used || em.origin > a.last || end <= a.first) continue;
         messages_.push_back(
             {std::nullopt, fmt(msg::kGraphicsOverProgram, end - 1, a.name, a.first, a.last)});
-        return;
+        break;
+    }
+    // A character definition copied into the program's own code would overwrite it.
+    for (const CharWrite& w : placed.char_writes) {
+        if (w.dest + 8u <= em.origin || w.dest >= end) continue;
+        messages_.push_back(
+            {w.line, fmt(msg::kChardefOverProgram, w.id, w.dest, w.dest + 7, end - 1)});
     }
 }
 

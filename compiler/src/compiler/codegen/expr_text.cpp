@@ -5,6 +5,7 @@
 
 #include "codegen/expr_kinds.hpp"
 #include "codegen/word_bytes.hpp"
+#include "lexer.hpp"
 
 namespace orvane::codegen {
 
@@ -35,17 +36,22 @@ char32_t first_char(const std::string& text) {
 
 void TextExprs::operator()(const ex::StrLen& e) const {
     if (const auto* s = e.arg->as<ex::StringLit>()) {
-        em.ins(LDA_IMM, lo(static_cast<int>(s->value.size())));
+        em.ins(LDA_IMM, lo(static_cast<int>(decode_utf8(s->value).size())));
     } else if (const auto* v = e.arg->as<ex::Var>();
                v && names.var_kind(v->name) == VarType::Kind::Str) {
         const auto addr = names.var_addr(v->name);
         if (!addr) return em.ins(LDA_IMM, 0);
+        // The length is a byte: a longer text (a table indexed with a word) gives 255 instead
+        // of a count that wraps round and never meets its end.
         em.ins(LDY_IMM, 0xFF);
-        const int loop = em.new_label();
+        const int loop = em.new_label(), done = em.new_label();
         em.bind(loop);
         em.ins(INY);
+        em.ins(CPY_IMM, 0xFF);
+        em.branch(BEQ, done);
         em.ins(LDA_INDY, *addr);
         em.branch(BNE, loop);
+        em.bind(done);
         em.ins(TYA);
     } else {
         g.eval_expr(*e.arg);

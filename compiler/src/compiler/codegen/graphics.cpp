@@ -53,10 +53,9 @@ void bank(Emitter& em, std::uint8_t bits) {
     em.ins16(STA_ABS, c64::kCia2PortA);
 }
 
-// Pages from the page in the slot (or the constant) set to value.
-void fill_from(Emitter& em, ZeroPage& zp, std::optional<std::uint8_t> slot, std::uint8_t page,
-               std::uint8_t pages, std::uint8_t value) {
-    const std::uint8_t p = zp.temp(2), n = zp.temp();
+// A pointer in p, p+1 to the start of the page in the slot (or the constant page).
+void point_at_page(Emitter& em, std::uint8_t p, std::optional<std::uint8_t> slot,
+                   std::uint8_t page) {
     em.ins(LDA_IMM, 0);
     em.ins(STA_ZP, p);
     if (slot)
@@ -64,10 +63,36 @@ void fill_from(Emitter& em, ZeroPage& zp, std::optional<std::uint8_t> slot, std:
     else
         em.ins(LDA_IMM, page);
     em.ins(STA_ZP, next(p));
+}
+
+// Pages from the page in the slot (or the constant) set to value.
+void fill_from(Emitter& em, ZeroPage& zp, std::optional<std::uint8_t> slot, std::uint8_t page,
+               std::uint8_t pages, std::uint8_t value) {
+    const std::uint8_t p = zp.temp(2), n = zp.temp();
+    point_at_page(em, p, slot, page);
     em.ins(LDA_IMM, pages);
     em.ins(STA_ZP, n);
     em.ins(LDA_IMM, value);
     page_loop(em, {p}, n, [&] { em.ins(STA_INDY, p); });
+}
+
+// The 1,000 bytes of a colour matrix from the page in the slot (or the constant) set to value:
+// three pages, then the first 232 bytes of the fourth. The sprite pointers behind the matrix
+// keep what the program put there.
+void fill_matrix(Emitter& em, ZeroPage& zp, std::optional<std::uint8_t> slot, std::uint8_t page,
+                 std::uint8_t value) {
+    const std::uint8_t p = zp.temp(2);
+    point_at_page(em, p, slot, page);
+    em.ins(LDX_IMM, 3);
+    em.ins(LDA_IMM, value);
+    page_loop(em, {p}, std::nullopt, [&] { em.ins(STA_INDY, p); });
+    em.ins(LDY_IMM, 1000 - 3 * 0x100 - 1);
+    const int tail = em.new_label();
+    em.bind(tail);
+    em.ins(STA_INDY, p);
+    em.ins(DEY);
+    em.branch(BNE, tail);
+    em.ins(STA_INDY, p);
 }
 
 // Character c of the block set: four quadrants of 4 x 4 pixels, bit 3 top left, 2 top right,
@@ -155,9 +180,9 @@ void emit_graphics_on_double(Emitter& em, ZeroPage& zp) {
     control1(em, 0xFF, 0x20);
     bank(em, 0x03);
     emit_fill_pages(em, zp, 0x20, 32, 0x00);
-    emit_fill_pages(em, zp, 0x04, 4, 0x10);
+    fill_matrix(em, zp, std::nullopt, 0x04, 0x10);
     emit_fill_pages(em, zp, 0x60, 32, 0x00);
-    emit_fill_pages(em, zp, 0x44, 4, 0x10);
+    fill_matrix(em, zp, std::nullopt, 0x44, 0x10);
     store_zp(em, 0x60, zp.slots.draw_base_zp);
     store_zp(em, 0x44, zp.slots.screen_base_zp);
 }
@@ -192,8 +217,8 @@ void emit_gcls(Codegen& g, Emitter& em, ZeroPage& zp) {
             em.ins(LDX_IMM, 0);
             const int loop = em.new_label();
             em.bind(loop);
-            for (int page = 0; page < 4; ++page)
-                em.ins16(STA_ABSX, static_cast<std::uint16_t>(area + page * 0x100));
+            for (const std::uint16_t offset : c64::kScreenLoopOffsets)
+                em.ins16(STA_ABSX, static_cast<std::uint16_t>(area + offset));
             em.ins(INX);
             em.branch(BNE, loop);
         }
@@ -201,8 +226,8 @@ void emit_gcls(Codegen& g, Emitter& em, ZeroPage& zp) {
     }
     const std::uint8_t saved = zp.temp_counter;
     fill_from(em, zp, zp.slots.draw_base_zp, c64::kBitmap >> 8, 32, 0x00);
-    zp.temp_counter = saved;  // the second fill takes the same three temporaries
-    fill_from(em, zp, zp.slots.screen_base_zp, c64::kScreenRam >> 8, 4, 0x10);
+    zp.temp_counter = saved;  // the matrix fill takes the same temporaries again
+    fill_matrix(em, zp, zp.slots.screen_base_zp, c64::kScreenRam >> 8, 0x10);
 }
 
 void GraphicsStatements::operator()(const st::Graphics& s) const {

@@ -72,6 +72,11 @@ struct TuneRecord {
     std::uint16_t init;
     std::uint16_t play;
 };
+struct CharWrite {  // where a chardef statement copies its eight bytes at run time
+    std::uint8_t id;
+    std::uint16_t dest;
+    Line line;
+};
 struct KoalaData {
     Bytes bitmap, screen, colors;
     std::uint8_t background = 0;
@@ -110,6 +115,7 @@ class Placement {
     std::optional<KoalaData> koala;
     std::optional<LoadedMap> loaded_map;
     std::uint16_t charset_base = 0x3800;
+    std::vector<CharWrite> char_writes;
     std::unordered_map<std::string, int> data_names;
 
     // The listing: each statement's code, the routines' first bytes, the data inside the code.

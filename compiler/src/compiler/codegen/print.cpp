@@ -31,7 +31,9 @@ void Codegen::print_str_inline(std::string_view text) {
 
 namespace {
 
-void print_str_via_ptr(Emitter& em, std::uint8_t ptr) {
+// Prints the text the pointer at `ptr` points at, up to its 0. With `pages` the pointer is moved
+// on a page whenever the index wraps, so a text longer than one index byte reaches prints whole.
+void print_str_via_ptr(Emitter& em, std::uint8_t ptr, bool pages = false) {
     const int loop = em.new_label(), done = em.new_label();
     em.ins(LDY_IMM, 0);
     em.bind(loop);
@@ -39,8 +41,23 @@ void print_str_via_ptr(Emitter& em, std::uint8_t ptr) {
     em.branch(BEQ, done);
     em.ins16(JSR, kChrout);
     em.ins(INY);
+    if (pages) {
+        em.branch(BNE, loop);
+        em.ins(INC_ZP, zp_plus(ptr, 1));
+    }
     em.jmp(loop);
     em.bind(done);
+}
+
+// A string variable's text may be longer than one index byte reaches (a literal used as a
+// table): it prints through a copy of its pointer.
+void print_string_variable(Emitter& em, ZeroPage& zp, std::uint8_t var) {
+    const std::uint8_t p = zp.temp(2);
+    em.ins(LDA_ZP, var);
+    em.ins(STA_ZP, p);
+    em.ins(LDA_ZP, zp_plus(var, 1));
+    em.ins(STA_ZP, zp_plus(p, 1));
+    print_str_via_ptr(em, p, true);
 }
 
 // Prints the digit in `digit` unless it is a zero while `leading` still says that no digit
@@ -241,7 +258,7 @@ void Codegen::print_single_arg(const Expr& expr) {
             if (!slot) return;
             switch (names.var_kind(e.name)) {
                 case VarType::Kind::Str:
-                    return print_str_via_ptr(em, *slot);
+                    return print_string_variable(em, zp, *slot);
                 case VarType::Kind::Float:
                     return print_fixed(em, zp, *slot);
                 case VarType::Kind::Word:
@@ -312,13 +329,14 @@ void Codegen::print_single_arg(const Expr& expr) {
 }
 
 void Codegen::emit_cls_fast() {
-    for (const auto& [fill, page] :
-         {std::pair{0x20, c64::kScreenRam >> 8}, std::pair{0x01, c64::kColorRam >> 8}}) {
+    for (const auto& [fill, base] :
+         {std::pair{0x20, c64::kScreenRam}, std::pair{0x01, c64::kColorRam}}) {
         em.ins(LDA_IMM, static_cast<std::uint8_t>(fill));
         em.ins(LDX_IMM, 0);
         const int loop = em.new_label();
         em.bind(loop);
-        for (int p = 0; p < 4; ++p) em.ins16(STA_ABSX, static_cast<std::uint16_t>((page + p) << 8));
+        for (const std::uint16_t offset : c64::kScreenLoopOffsets)
+            em.ins16(STA_ABSX, static_cast<std::uint16_t>(base + offset));
         em.ins(INX);
         em.branch(BNE, loop);
     }

@@ -43,12 +43,13 @@ void emit_plot(Codegen& g, Emitter& em, ZeroPage& zp, const Expr& col, const Exp
     em.ins16(JSR, c64::kPlot);
 }
 
-// Fills the four pages from `page` with A.
-void emit_fill_pages(Emitter& em, std::uint16_t page) {
+// Fills the 1,000 cells of the screen (or colours) at `base` with A.
+void emit_fill_screen(Emitter& em, std::uint16_t base) {
     em.ins(LDX_IMM, 0);
     const int loop = em.new_label();
     em.bind(loop);
-    for (int p = 0; p < 4; ++p) em.ins16(STA_ABSX, static_cast<std::uint16_t>(page + p * 0x100));
+    for (const std::uint16_t offset : c64::kScreenLoopOffsets)
+        em.ins16(STA_ABSX, static_cast<std::uint16_t>(base + offset));
     em.ins(INX);
     em.branch(BNE, loop);
 }
@@ -199,16 +200,17 @@ void TextStatements::operator()(const st::ColorScreen& s) const {
 
 void TextStatements::operator()(const st::FillScreen& s) const {
     g.eval_expr(s.expr);
-    emit_fill_pages(em, c64::kScreenRam);
+    emit_fill_screen(em, c64::kScreenRam);
 }
 
 void TextStatements::operator()(const st::FillColor& s) const {
     g.eval_expr(s.expr);
-    emit_fill_pages(em, c64::kColorRam);
+    emit_fill_screen(em, c64::kColorRam);
 }
 
 void TextStatements::operator()(const st::Chardef& s) const {
     const auto dest = static_cast<std::uint16_t>(placed.charset_base + s.id * 8);
+    placed.char_writes.push_back({s.id, dest, g.current_line()});
     const std::size_t over = em.ins16_fixup(JMP);
     const std::uint16_t data = em.here();
     const std::size_t start = em.code.size();

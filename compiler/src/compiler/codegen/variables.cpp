@@ -3,19 +3,21 @@
 #include "codegen/families.hpp"
 #include "codegen/idioms.hpp"
 #include "codegen/word_bytes.hpp"
+#include "lexer.hpp"
 
 namespace orvane::codegen {
 
 namespace {
 
-// s, s+1 point at a string literal placed inline behind a JMP.
+// s, s+1 point at a string literal placed inline behind a JMP, one PETSCII byte a character.
 void store_inline_string(Codegen& g, Emitter& em, Placement& placed, const std::string& text,
                          std::uint8_t v) {
+    const std::u32string chars = decode_utf8(text);
     const int end = em.new_label();
     em.jmp(end);
     const std::uint16_t at = em.here();
     const std::size_t start = em.code.size();
-    for (const char c : text) em.emit(ascii_to_petscii(static_cast<unsigned char>(c), g.lowercase));
+    for (const char32_t c : chars) em.emit(ascii_to_petscii(c, g.lowercase));
     em.emit(0);
     placed.listing_data(em, start, "string");
     em.bind(end);
