@@ -99,6 +99,20 @@ describe('macro code on the test machine', { skip: !hasSim() && MISSING_SIM }, (
     assert.deepEqual(ram(r, 0xC810, 6), want.slice(16, 22), 'UNTIL');
   });
 
+  test('IF/ELSE, WHILE and REPEAT/UNTIL inside a macro: each invocation branches within its own copy', () => {
+    const r = run([
+      B.macro('tally', 'v, n, at'),
+      B.ins('LDA', 'immediate', 'v'), ifBlock('A', '<', '#$10', 'i'), imm('LDA', 1), elseBlock('i'), imm('LDA', 2), endifBlock('i'), B.ins('STA', 'absolute', 'at'),
+      imm('LDX', 0), whileBlock('X', '<', '#n', 'w'), abs('INC', 0xC810), B.ins('INX'), endwBlock('w'),
+      imm('LDY', 0), repeatBlock('r'), abs('INC', 0xC811), B.ins('INY'), untilBlock('Y', '==', '#n', 'r'),
+      B.endm(),
+      B.invoke('tally', '$05, 3, $C800'), B.invoke('tally', '$20, 2, $C801'), B.invoke('tally', '$0F, 1, $C802'),
+    ], { dumps: [[0xC800, 0xC811]] });
+    assert.equal(r.exit, 'returned');
+    assert.deepEqual(ram(r, 0xC800, 3), [1, 2, 1], 'IF');
+    assert.deepEqual(ram(r, 0xC810, 2), [6, 6], 'WHILE, UNTIL');
+  });
+
   test('PUSH and PULL with the same letters restore A, X and Y and the stack', () => {
     const r = run([imm('LDA', 1), imm('LDX', 2), imm('LDY', 3), kind('PUSH', 'isPushMacro', { pushRegs: 'AXY' }),
       imm('LDA', 0), B.ins('TAX'), B.ins('TAY'), kind('PULL', 'isPullMacro', { pullRegs: 'AXY' })]);
