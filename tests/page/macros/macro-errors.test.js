@@ -4,7 +4,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { installEnglish } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
-import { kind, lineError, ifBlock, endifBlock, whileBlock, endwBlock, untilBlock } from '../support/macro-program.js';
+import { kind, lineError, ifBlock, endifBlock, whileBlock, endwBlock, repeatBlock, untilBlock } from '../support/macro-program.js';
 
 before(installEnglish);
 
@@ -16,6 +16,7 @@ const loopY = { ...B.loop('back', '$100'), loopReg: 'Y' };
 const nextFar = kind('NEXT', 'isNextMacro', { nextLabel: 'top' });
 const endfFar = kind('ENDF', 'isEndfMacro', { nextLabel: 'ftop', nextCount: '10' });
 const loadFar = kind('LOADFILE', 'isLoadFileMacro', { loadFileName: 'x', loadFileErrorLabel: 'later' });
+const untilWide = { ...untilBlock('X', '==', '#300', 'e10'), base: 'dec' };
 const irqBoth = kind('IRQ_SETUP', 'isIrqSetupMacro', { irqHandler: 'nowhere', irqRaster: '1FF' });
 
 const cases = [
@@ -52,6 +53,11 @@ const cases = [
   ['ENDF too far', [[kind('FOR', 'isForMacro', { loopLabel: 'ftop' }), B.fill('130,0'), endfFar], endfFar], 'ENDF: the loop is too long for BNE to reach (offset: -135).'],
   ['PUSH other letter', alone(kind('PUSH', 'isPushMacro', { pushRegs: 'AP' })), 'PUSH: invalid register: P'],
   ['IF operand', alone(ifBlock('A', '==', 'nowhere', 'e1')), 'IF: cannot resolve operand: nowhere'],
+  // a register holds one byte: a wider value is refused, not compared by its low byte
+  ['IF #$100', [[ifBlock('A', '==', '#$100', 'e7'), endifBlock('e7', false)], null], 'IF: #$100 is not a value from 0 to 255.'],
+  ['IF #-1 in decimal', [[{ ...ifBlock('X', '<', '#-1', 'e8'), base: 'dec' }, endifBlock('e8', false)], null], 'IF: #-1 is not a value from 0 to 255.'],
+  ['WHILE #256 in decimal', [[{ ...whileBlock('Y', '!=', '#256', 'e9'), base: 'dec' }, endwBlock('e9')], null], 'Loop: #256 is not a value from 0 to 255.'],
+  ['UNTIL #300 in decimal', [[repeatBlock('e10'), untilWide], untilWide], 'Loop: #300 is not a value from 0 to 255.'],
   ['IF without ENDIF', alone(ifBlock('A', '==', '#1', 'e2')), 'IF: missing matching .endif block.'],
   ['IF > too far', withBody(ifFar, 127, endifBlock('far', false)), 'IF: body too large for branch (offset 129).'],
   ['IF operator', [[ifBlock('A', '<>', '#1', 'e3'), endifBlock('e3', false)], null], 'IF: unsupported operator: <>'],

@@ -87,15 +87,15 @@ const COMPARE = { A: 'CMP', X: 'CPX', Y: 'CPY' };
 const CONDITIONS = {
   isRuntimeIfMacro: {
     target: 'runtimeIfElseLabel', missing: 'compileIfMissingEndif', unresolved: 'compileIfCannotResolveOperand',
-    tooFar: 'compileIfBranchTooLarge', operator: 'compileIfOperatorNotSupported',
+    tooFar: 'compileIfBranchTooLarge', operator: 'compileIfOperatorNotSupported', range: 'compileIfValueRange',
   },
   isRuntimeWhileMacro: {
     target: 'whileEndLabel', missing: 'compileWhileMissingEndw', unresolved: 'compileLoopCannotResolveOperand',
-    tooFar: 'compileLoopBranchTooLarge', operator: 'compileLoopOperatorNotSupported',
+    tooFar: 'compileLoopBranchTooLarge', operator: 'compileLoopOperatorNotSupported', range: 'compileLoopValueRange',
   },
   isRuntimeUntilMacro: {
     target: 'repeatStartLabel', missing: 'compileUntilMissingRepeat', unresolved: 'compileLoopCannotResolveOperand',
-    tooFar: 'compileLoopBranchTooLarge', operator: 'compileLoopOperatorNotSupported',
+    tooFar: 'compileLoopBranchTooLarge', operator: 'compileLoopOperatorNotSupported', range: 'compileLoopValueRange',
   },
 };
 
@@ -114,7 +114,9 @@ function condition(kind) {
     if (operand.startsWith('#')) {
       const v = parseNumberByBase(operand, b.base || 'hex');
       if (v === null) return fail(tf(msg.unresolved, { operand }));
-      compare = [opcodeMap[mnemonic].immediate, v & 0xFF];
+      // a register holds one byte: a wider value would be compared by its low byte alone
+      if (!inRange(v, 0, 255)) return fail(tf(msg.range, { operand }));
+      compare = [opcodeMap[mnemonic].immediate, v];
     } else {
       const v = parseAddressValue(operand, labels);
       if (!inRange(v, 0, 0xFFFF)) return fail(tf(msg.unresolved, { operand }));
