@@ -135,6 +135,9 @@ function copyTemplate(b) {
 // they are the macro's own, like its labels, or every invocation would branch into the last one.
 const RUNTIME_LABEL_FIELDS = ['runtimeIfElseLabel', 'runtimeIfEndLabel', 'whileStartLabel', 'whileEndLabel', 'repeatStartLabel'];
 
+// Fields that SET_BORDER, SET_BG and PRINT_HEX keep equal to the operand text, and read first.
+const OPERAND_TWINS = ['colorValue', 'printReg'];
+
 /**
  * What every invocation of one macro shares: read on the macro's first invocation in a layout, and
  * kept for the next layouts for as long as its parameters and its body blocks are the same (a body
@@ -360,6 +363,8 @@ function expandInvocation(inv, name, prepared, st, kind) {
           c.addressingMode = s.addressingMode;
           c.base = s.base;
         }
+        // a field its card writes together with the operand goes on saying the same
+        for (const f of OPERAND_TWINS) if (b[f] === b.rawOperand) c[f] = s.rawOperand;
       } else if (prepared.params.length) {
         c.operand = s.operand;
       }

@@ -185,6 +185,18 @@ describe('macro code on the test machine', { skip: !hasSim() && MISSING_SIM }, (
     assert.equal(upper.vic[0x18] & 2, 0);
   });
 
+  test('a macro passes its arguments to the colour of SET_BORDER and SET_BG and the register of PRINT_HEX', () => {
+    // the cards write the value and the operand alike; "c" would read as the colour 12 if the argument did not reach both
+    const twin = (m, flag, field, param) => kind(m, flag, { [field]: param, rawOperand: param, operand: param });
+    const r = run([
+      B.macro('paint', 'c, bg, r'), twin('SET_BORDER', 'isSetBorderMacro', 'colorValue', 'c'), twin('SET_BG', 'isSetBgMacro', 'colorValue', 'bg'),
+      twin('PRINT_HEX', 'isPrintHexMacro', 'printReg', 'r'), B.endm(),
+      imm('LDX', 0xA7), imm('LDY', 0x3C), B.invoke('paint', '5, 0E, X'), B.invoke('paint', '2, 1, Y'),
+    ]);
+    assert.equal(r.exit, 'returned');
+    assert.deepEqual([r.vic[0x20] & 15, r.vic[0x21] & 15, r.transcript], [2, 1, 'A73C']);
+  });
+
   test('SPRITE_INIT and SPRITE_POS set the sprite registers, with the ninth X bit', () => {
     const r = run([
       kind('SPRITE_INIT', 'isSpriteInitMacro', { spriteNum: '2', spriteColor: '5', spriteDataPage: '21', spriteMulticolor: true }),
