@@ -159,7 +159,7 @@ export const assemblerMessagesEn = {
   anonymousLabelNotFound: 'Anonymous label "{label}" not found.',
   prgImageBelowStartLine: 'The program places bytes at {addr}, below the end of the BASIC start line ({end}); move them or switch BASIC SYS off.',
   prgImageTooLarge: 'The program reaches past $FFFF ({addr}); it does not fit into C64 memory.',
-  delayHelperNoRoom: 'DELAY: no room for the wait routine after the program: it needs 34 free bytes of RAM below $10000, outside $D000-$DFFF.',
+  delayHelperNoRoom: 'DELAY: no room for the wait routine after the program (it would start at {addr}): it needs 34 bytes of RAM there, clear of the I/O area and of the BASIC and KERNAL ROMs.',
   // macro code
   compileWaitRasterByte: 'WAIT_RASTER: raster line must be one hex byte ($00-$FF).',
   spriteColSpriteNumberMustBe07: 'SPRITE_COL: sprite number must be 0–7.',

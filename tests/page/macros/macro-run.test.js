@@ -171,6 +171,9 @@ describe('macro code on the test machine', { skip: !hasSim() && MISSING_SIM }, (
     // the wait routine keeps A, X and Y
     const r = run([imm('LDA', 0x11), imm('LDY', 0x33), { ...B.delay('2'), delayFrames: 2 }]);
     assert.deepEqual([r.a, r.x, r.y], [0x11, 2, 0x33]);
+    // a program that ends just below the BASIC ROM gets its wait routine past the ROM, where the CPU reads it
+    const below = runSim(prgOf([{ ...B.delay('1'), delayFrames: 1 }, rts()], '9FE0'), { start: 0x9FE0 });
+    assert.equal(below.exit, 'returned', below.message);
   });
 
   test('WAIT_RASTER returns on its raster line; SET_BORDER, SET_BG and CHARSET set the VIC', () => {
