@@ -11,7 +11,7 @@ import { parseAddressValue, resolveProgramValueWithConst } from './readers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseOriginValue, findOriginOrgBlock } from './origin.js';
 import { parseByteMacro } from './operands.js';
-import { getInstructionSize, getDeferredMacroAddressField, blockKind } from './kinds.js';
+import { getInstructionSize, getDeferredMacroAddressField, blockKind, invokedMacroName } from './kinds.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 
 export { getDeferredMacroAddressField };
@@ -465,8 +465,8 @@ function expandProgram(program, userMacros, showSource, visit, st) {
     } else if (b.isIncludeMacro) {
       expandInclude(b, st, showSource);
     } else {
-      const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
-      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, preparedOf(prepared, userMacros.get(name)), st, kind);
+      const name = invokedMacroName(b, userMacros);
+      if (name !== null) expandInvocation(b, name, preparedOf(prepared, userMacros.get(name)), st, kind);
       else place(st, b, kind);
     }
   }
