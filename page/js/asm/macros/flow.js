@@ -14,10 +14,11 @@ const isY = (reg) => orDefault(reg, 'X').toUpperCase() === 'Y';
 /** The count a LOOP, FOR or ENDF block uses while its count field is empty. */
 export const LOOP_COUNT_DEFAULT = '0A';
 
-/** FOR/ENDF counts: decimal in a "dec" block, else hexadecimal digits, no prefixes. */
+/** FOR/ENDF counts: decimal in a "dec" block, binary digits in a "bin" one (the card's binary format), else hexadecimal digits, no prefixes. */
 export function readForCount(text, base) {
   const s = orDefault(text, LOOP_COUNT_DEFAULT);
   if (base === 'dec') return /^\d+$/.test(s) ? parseInt(s, 10) : null;
+  if (base === 'bin') return /^[01]+$/.test(s) ? parseInt(s, 2) : null;
   return /^[0-9a-fA-F]+$/.test(s) ? parseInt(s, 16) : null;
 }
 
