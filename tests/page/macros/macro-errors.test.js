@@ -17,6 +17,7 @@ const nextFar = kind('NEXT', 'isNextMacro', { nextLabel: 'top' });
 const endfFar = kind('ENDF', 'isEndfMacro', { nextLabel: 'ftop', nextCount: '10' });
 const loadFar = kind('LOADFILE', 'isLoadFileMacro', { loadFileName: 'x', loadFileErrorLabel: 'later' });
 const untilWide = { ...untilBlock('X', '==', '#300', 'e10'), base: 'dec' };
+const charDefBelow = kind('CHARDEF', 'isCharDefMacro', { charDefBase: 'K-6', rawOperand: '1,2,3,4,5,6,7,8' });
 const irqBoth = kind('IRQ_SETUP', 'isIrqSetupMacro', { irqHandler: 'nowhere', irqRaster: '1FF' });
 
 const cases = [
@@ -28,6 +29,7 @@ const cases = [
   ['CHARDEF bad value', alone(kind('CHARDEF', 'isCharDefMacro', { charDefIndex: '1', rawOperand: '1,2,3,1FF,5,6,7,8' })), 'CHARDEF byte 4 invalid: 1FF'],
   ['BOX_HIT $FD', alone(kind('BOX_HIT', 'isBoxHitMacro', { boxHitBox1ZP: '$FD' })), 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).'],
   ['BOX_HIT unknown name', alone(kind('BOX_HIT', 'isBoxHitMacro', { boxHitBox2ZP: 'nowhere' })), 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).'],
+  ['CHARDEF base below 0', [[B.constant('K', '5'), charDefBelow], charDefBelow], 'CHARDEF base must be an address ($0000-$FFF8) or a CONST name.'],
   ['CHARDEF base unreadable', alone(kind('CHARDEF', 'isCharDefMacro', { charDefBase: '$38zz', rawOperand: '1,2,3,4,5,6,7,8' })), 'CHARDEF base must be an address ($0000-$FFF8) or a CONST name.'],
   ['SPRITE_COL 8', alone(kind('SPRITE_COL', 'isSpriteColMacro', { spriteNum: '8' })), 'SPRITE_COL: sprite number must be 0–7.'],
   ['MAP_COPY source', alone(kind('MAP_COPY', 'isMapCopyMacro', { mapCopySrc: 'XYZ' })), 'MAP_COPY: invalid source address.'],
