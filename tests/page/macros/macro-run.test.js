@@ -54,6 +54,22 @@ describe('macro code on the test machine', { skip: !hasSim() && MISSING_SIM }, (
     assert.deepEqual(ram(r, 0xC800, 2), [0, 1]);
   });
 
+  test('an IF runs its ELSE branch exactly when the program holds one, whatever its ENDIF noted', () => {
+    // [ENDIF notes an ELSE, the program holds one, C800 when A is 5 (true) and when A is 6 (false)]
+    const cases = [[true, false, [1, 0]], [false, true, [1, 2]], [true, true, [1, 2]], [false, false, [1, 0]]];
+    for (const [noted, held, want] of cases) {
+      const blocks = [];
+      [5, 6].forEach((v, k) => {
+        const name = `e${k}`;
+        blocks.push(imm('LDA', v), ifBlock('A', '==', '#5', name), imm('LDA', 1), store(0xC800 + k));
+        if (held) blocks.push(elseBlock(name), imm('LDA', 2), store(0xC800 + k));
+        blocks.push(endifBlock(name, noted));
+      });
+      const r = run(blocks, { dumps: [[0xC800, 0xC801]] });
+      assert.deepEqual(ram(r, 0xC800, 2), want, `noted ${noted}, held ${held}`);
+    }
+  });
+
   test('WHILE, REPEAT/UNTIL, LOOP/NEXT and FOR/ENDF run their bodies the promised number of times', () => {
     const inc = (a) => abs('INC', a);
     const r = run([
