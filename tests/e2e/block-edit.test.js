@@ -45,6 +45,8 @@ const LOAD = `const done = arguments[arguments.length - 1];
         b('VAR', { isVarMacro: true, varName: 'counter', varSize: 1, category: 'Makrok' }),
         b('LDA', { addressingMode: 'immediate', category: 'Adatmozgas' }),
         b('STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020', category: 'Adatmozgas' }),
+        b('FOR', { isForMacro: true, loopReg: 'X', loopCount: '03', loopLabel: 'for1', category: 'Makrok' }),
+        b('ENDF', { isEndfMacro: true, nextLabel: 'for1', nextReg: 'X', nextCount: '03', category: 'Makrok' }),
       ];
       for (let i = 0; i < 60; i++) doc.program.push(b('NOP', { category: 'Rendszer' }));
       doc.userMacros = new Map();
@@ -123,6 +125,18 @@ test('typing, format radios, the mode select and the CONST dropdown in the real 
   await keys(driver, SIZE, ESCAPE);
   assert.equal(await driver.exec(dropdown), null);
   writeFileSync(join(artifacts, 'block-edit-closed.png'), await driver.screenshot());
+
+  // the FOR's register and count, changed on its card, are what its ENDF counts with
+  const FOR = '.asm-block[data-block-id="blk-7"]';
+  await driver.exec(`document.querySelector('${FOR}').scrollIntoView(); return true`);
+  await driver.click(`${FOR} .loop-reg`);
+  await driver.click(`${FOR} .loop-reg option[value="Y"]`);
+  await driver.click(`${FOR} .loop-count`);
+  await driver.exec(`document.querySelector('${FOR} .loop-count').select(); return true`);
+  await keys(driver, `${FOR} .loop-count`, '05');
+  await driver.waitFor(`const rows = [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join(" ");
+    return /\\bINY\\b/.test(rows) && /CPY #\\$05/.test(rows);`);
+  writeFileSync(join(artifacts, 'block-edit-for.png'), await driver.screenshot());
   assert.deepEqual(driver.consoleErrors(), []);
 });
 

@@ -6,7 +6,7 @@ import { tf } from '../shell/i18n-lookup.js';
 import { constsIn } from './consts.js';
 import { exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './expression.js';
 import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
-import { blockKind, blockKinds, macroGenerators, registerMacroGenerator } from './kinds.js';
+import { blockKind, blockKinds, invokedMacroName, macroGenerators, registerMacroGenerator } from './kinds.js';
 import { none, encodeInstruction } from './directives.js';
 
 const fail = (error) => ({ ok: false, error });
@@ -74,6 +74,6 @@ function encodeLine(line, labels, userMacros) {
     if (!generate) return fail(tf('compileMacroNotAvailable', { mnemonic: b.mnemonic }));
     return generate(line, labels);
   }
-  if (typeof b.mnemonic === 'string' && userMacros.has(b.mnemonic)) return fail(tf('layoutNestedInvoke', { name: b.mnemonic }));
+  if (invokedMacroName(b, userMacros) !== null) return fail(tf('layoutNestedInvoke', { name: b.mnemonic }));
   return encodeInstruction(line, labels);
 }

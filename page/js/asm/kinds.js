@@ -61,7 +61,7 @@
 // the forms the text reader reads it from (VIEW_COLUMNS). A kind's palette items
 // are in the catalogue (model/catalogue.js).
 
-import { mnemonicLibrary, categoryKeys } from '../model/catalogue.js';
+import { mnemonicLibrary, categoryKeys, isOpcodeMnemonic } from '../model/catalogue.js';
 import { fieldCheckOf } from './field-checks.js';
 import { graphicsGenerators as gfx } from './macros/graphics.js';
 import { flowGenerators as flow } from './macros/flow.js';
@@ -322,11 +322,17 @@ function bodySize(name, userMacros, sizes, consts) {
   }
 }
 
-/** The macro an invocation block expands, or null. */
+/**
+ * The macro an invocation block expands, or null. Besides INVOKE, a block of
+ * the older form invokes the macro its mnemonic names; a 6502 instruction or
+ * a block of a kind of its own never does, so that a macro named END, PRINT
+ * or NOP leaves the program's END, PRINT and NOP blocks what they are.
+ */
 export function invokedMacroName(block, userMacros) {
   if (!userMacros) return null;
   if (block?.isMacroInvoke) return userMacros.has(block.invokeMacroName) ? block.invokeMacroName : null;
-  return typeof block?.mnemonic === 'string' && userMacros.has(block.mnemonic) ? block.mnemonic : null;
+  const name = block?.mnemonic;
+  return typeof name === 'string' && userMacros.has(name) && !isOpcodeMnemonic(name) && blockKind(block) === null ? name : null;
 }
 
 /** Why a build stops at an asset block that names its file (one that could not be read, say), or "". */

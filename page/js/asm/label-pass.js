@@ -141,7 +141,9 @@ export function addLayoutLabels(labels, line) {
     if (b.varName && typeof b._varAddress === 'number') define(labels, b.varName, b._varAddress, b);
   } else if (kind === 'isRuntimeEndIfMacro') {
     if (b.runtimeIfEndLabel) labels.set(b.runtimeIfEndLabel, a);
-    if (!b.hasElse && b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a);
+    // the false branch lands here unless an ELSE of the IF came before: whether one did is read from the
+    // program, not from the ENDIF's note of it, which a deleted, pasted or moved ELSE leaves behind
+    if (b.runtimeIfElseLabel && !labels.has(b.runtimeIfElseLabel)) labels.set(b.runtimeIfElseLabel, a);
   }
   if (b._autoBufferLabel) labels.set(b._autoBufferLabel, typeof b._autoBufferAddress === 'number' ? b._autoBufferAddress : a);
   if (b.macroLabel) {

@@ -11,7 +11,7 @@ import { parseAddressValue, resolveProgramValueWithConst } from './readers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseOriginValue, findOriginOrgBlock } from './origin.js';
 import { parseByteMacro } from './operands.js';
-import { getInstructionSize, getDeferredMacroAddressField, blockKind } from './kinds.js';
+import { getInstructionSize, getDeferredMacroAddressField, blockKind, invokedMacroName } from './kinds.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 
 export { getDeferredMacroAddressField };
@@ -131,6 +131,13 @@ function copyTemplate(b) {
   return t;
 }
 
+// The jump targets of the run-time IF, WHILE and REPEAT, named by the product: inside a macro body
+// they are the macro's own, like its labels, or every invocation would branch into the last one.
+const RUNTIME_LABEL_FIELDS = ['runtimeIfElseLabel', 'runtimeIfEndLabel', 'whileStartLabel', 'whileEndLabel', 'repeatStartLabel'];
+
+// Fields that SET_BORDER, SET_BG and PRINT_HEX keep equal to the operand text, and read first.
+const OPERAND_TWINS = ['colorValue', 'printReg'];
+
 /**
  * What every invocation of one macro shares: read on the macro's first invocation in a layout, and
  * kept for the next layouts for as long as its parameters and its body blocks are the same (a body
@@ -144,16 +151,20 @@ function prepareMacro(macro) {
   // a field the template cannot name (a symbol) leaves the macro to be read again in each layout
   const plainFields = body.every((b) => !Object.getOwnPropertySymbols(b).length);
   const locals = new Set();
+  const runtimeLocals = new Set();
   for (const b of body) {
     if (b.isLabel && typeof b.labelName === 'string' && b.labelName) locals.add(b.labelName);
     if ((b.isLoopMacro || b.isForMacro) && typeof b.loopLabel === 'string' && b.loopLabel) locals.add(b.loopLabel);
+    if (b.isRuntimeIfMacro || b.isRuntimeWhileMacro || b.isRuntimeRepeatMacro) {
+      for (const f of RUNTIME_LABEL_FIELDS) if (typeof b[f] === 'string' && b[f]) runtimeLocals.add(b[f]);
+    }
   }
   const bufferParams = new Set(params.filter((p) => body.some((b) => {
     const f = getDeferredMacroAddressField(b);
     return f && String(b[f] ?? '').trim() === p;
   })));
   return {
-    params, body, locals, localNames: [...locals], bufferParams, braces: params.map((p) => `{${p}}`), operandReadings: new Map(),
+    params, body, locals, localNames: [...locals], runtimeLocals, bufferParams, braces: params.map((p) => `{${p}}`), operandReadings: new Map(),
     // of each body block: its data address field, whether it is an instruction, and its kind
     addressFields: body.map(getDeferredMacroAddressField), instructions: body.map((b) => isOpcodeMnemonic(b.mnemonic)), kinds: body.map(blockKind),
     // of each body block, the record its copies are made from: the same fields in the same order as
@@ -302,7 +313,7 @@ function bodyTextsOf(inv, prepared) {
   return texts;
 }
 
-const localSuffix = (inv, prepared) => (prepared.locals.size ? `__m${idPart(inv.id)}` : '');
+const localSuffix = (inv, prepared) => (prepared.locals.size || prepared.runtimeLocals.size ? `__m${idPart(inv.id)}` : '');
 
 function expandInvocation(inv, name, prepared, st, kind) {
   const { made } = prepared;
@@ -317,7 +328,7 @@ function expandInvocation(inv, name, prepared, st, kind) {
     return;
   }
   const id = inv.id;
-  const { body, locals, bufferParams, templates } = prepared;
+  const { body, locals, runtimeLocals, bufferParams, templates } = prepared;
   const texts = bodyTextsOf(inv, prepared);
   const suffix = localSuffix(inv, prepared);
 
@@ -352,12 +363,15 @@ function expandInvocation(inv, name, prepared, st, kind) {
           c.addressingMode = s.addressingMode;
           c.base = s.base;
         }
+        // a field its card writes together with the operand goes on saying the same
+        for (const f of OPERAND_TWINS) if (b[f] === b.rawOperand) c[f] = s.rawOperand;
       } else if (prepared.params.length) {
         c.operand = s.operand;
       }
     }
     if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
     if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
+    if (runtimeLocals.size) for (const f of RUNTIME_LABEL_FIELDS) if (runtimeLocals.has(b[f])) c[f] = b[f] + suffix;
     if (first) kept.copies.set(b, c);
     if (copies) copies[k] = c;
     // a copy has its body block's fields and so its kind
@@ -451,8 +465,8 @@ function expandProgram(program, userMacros, showSource, visit, st) {
     } else if (b.isIncludeMacro) {
       expandInclude(b, st, showSource);
     } else {
-      const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
-      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, preparedOf(prepared, userMacros.get(name)), st, kind);
+      const name = invokedMacroName(b, userMacros);
+      if (name !== null) expandInvocation(b, name, preparedOf(prepared, userMacros.get(name)), st, kind);
       else place(st, b, kind);
     }
   }

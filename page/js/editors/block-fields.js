@@ -18,6 +18,7 @@ import { renderProgram, renderBlockPreview, drawnCardOfBlock } from '../views/bl
 import { renderAsmOutput, noteBlockEdited } from '../views/listing.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
 import { markTabDirty } from '../docs/tabs.js';
+import { closeLike } from './block-operations.js';
 import { getMnemonicModes } from '../views/block-texts.js';
 import { documentConsts } from '../model/document-consts.js';
 
@@ -229,6 +230,19 @@ function orgAddress(b) {
 /** The first block of a kind whose `loopLabel` is the label. */
 const loopOf = (program, flag, label) => program.find((x) => x?.[flag] && x.loopLabel === label);
 
+/** The NEXT or ENDF blocks of the edited LOOP or FOR (the first one of its label) follow it. */
+function followLoop(b, c) {
+  const label = str(b.loopLabel);
+  const flag = b.isForMacro ? 'isForMacro' : 'isLoopMacro';
+  if (label === '' || loopOf(c.program, flag, label) !== b) return;
+  const closer = b.isForMacro ? 'isEndfMacro' : 'isNextMacro';
+  c.program.forEach((x, i) => {
+    if (!x?.[closer] || str(x.nextLabel) !== label) return;
+    closeLike(x, b);
+    c.out.rewritten.push(i);
+  });
+}
+
 /** Whether the edited field is one of the block's own kind (its `fields` column). */
 const ownField = (b, c) => {
   const fields = kindOf(b)?.fields;
@@ -279,44 +293,46 @@ export const FIELD_RULES = [
   // the layout gives a VAR its zero-page slot, or refuses it one: the card shows what the listing's layout wrote
   [5, (b, c) => b.isVarMacro && ownField(b, c), ownFieldEdit, [LISTING, CARD]],
   [6, (b, c) => b.isComment && c.field === 'rawOperand', setOperand, CL],
-  [7, ownField, ownFieldEdit, CL],
-  [8, (b, c) => b.isNextMacro && c.field === 'nextLabel', (b, c) => {
+  // a LOOP or FOR counts with the register (and a FOR to the count) its NEXT or ENDF uses: those follow it
+  [7, (b, c) => (b.isLoopMacro || b.isForMacro) && fieldIn('loopReg', 'loopCount', 'base')(c), (b, c) => {
+    if (c.field !== 'base') ownFieldEdit(b, c);
+    followLoop(b, c);
+  }, CL],
+  [8, ownField, ownFieldEdit, CL],
+  [9, (b, c) => b.isNextMacro && c.field === 'nextLabel', (b, c) => {
     sanitize('nextLabel')(b);
     const loop = loopOf(c.program, 'isLoopMacro', b.nextLabel);
     if (loop) b.nextReg = loop.loopReg || 'X';
     clearError(b);
   }, CL],
-  [9, (b, c) => b.isEndfMacro && c.field === 'nextLabel', (b, c) => {
+  [10, (b, c) => b.isEndfMacro && c.field === 'nextLabel', (b, c) => {
     sanitize('nextLabel')(b);
     const loop = loopOf(c.program, 'isForMacro', b.nextLabel);
-    if (loop) {
-      b.nextReg = loop.loopReg || 'X';
-      b.nextCount = loop.loopCount || '0A';
-    }
+    if (loop) closeLike(b, loop);
     clearError(b);
   }, CL],
   // the message may say why the file could not be read: moving the blocks keeps it
-  [10, (b, c) => b.isIncludeMacro && c.field === 'includeAddress', (b) => {
+  [11, (b, c) => b.isIncludeMacro && c.field === 'includeAddress', (b) => {
     b.includeAddress = hexDigits4(str(b.includeAddress));
   }, CL],
-  [11, (b, c) => b.isOrgMacro && c.field === 'orgAddress', (b) => {
+  [12, (b, c) => b.isOrgMacro && c.field === 'orgAddress', (b) => {
     b.orgAddress = orgAddress(b);
   }, [CARD, ORIGIN, LISTING]],
-  [12, (b, c) => b.isSidMacro && c.field === 'sidCustomAddress', (b, c) => {
+  [13, (b, c) => b.isSidMacro && c.field === 'sidCustomAddress', (b, c) => {
     kindCheck(b);
     c.out.sidInfo = true;
   }, CL],
-  [13, (b, c) => b.isConstMacro && c.field === 'constName', (b, c) => renameConst(b, c), CL],
-  [14, (b, c) => b.isMacroDefStart && c.field === 'macroParams', () => parseUserMacros(), CL],
-  [15, (b, c) => b.isMacroInvoke && c.field === 'invokeArgs', () => {}, CL],
-  [16, (b, c) => b.isRegionMacro && c.field === 'regionName', (b, c) => {
+  [14, (b, c) => b.isConstMacro && c.field === 'constName', (b, c) => renameConst(b, c), CL],
+  [15, (b, c) => b.isMacroDefStart && c.field === 'macroParams', () => parseUserMacros(), CL],
+  [16, (b, c) => b.isMacroInvoke && c.field === 'invokeArgs', () => {}, CL],
+  [17, (b, c) => b.isRegionMacro && c.field === 'regionName', (b, c) => {
     b.regionName = str(b.regionName);
     b.operand = b.regionName;
     b.rawOperand = b.regionName;
     c.out.regionRenamed = true;
   }, CL],
-  [17, (b, c) => fieldIn('rawOperand', 'base')(c), () => {}, CL],
-  [18, (b, c) => fieldIn('macroLabel', 'charOffset')(c), (b, c) => {
+  [18, (b, c) => fieldIn('rawOperand', 'base')(c), () => {}, CL],
+  [19, (b, c) => fieldIn('macroLabel', 'charOffset')(c), (b, c) => {
     if (c.field === 'charOffset' && (b.isStringMacro || b.isRawTextMacro)) {
       kindCheck(b);
       c.out.refresh.push(CARD);

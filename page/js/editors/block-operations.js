@@ -8,6 +8,7 @@ import { doc } from '../model/state.js';
 import { newBlockId } from '../model/blocks.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { makeEndRegionBlock } from '../asm/block-factory.js';
+import { LOOP_COUNT_DEFAULT } from '../asm/macros/flow.js';
 import { call } from '../shell/hooks.js';
 import { editorOf, editorShown } from '../shell/editors.js';
 import { t } from '../shell/i18n.js';
@@ -219,6 +220,15 @@ function nearestUnmatched(program, index, open, close) {
   return null;
 }
 
+/** A NEXT or ENDF takes its LOOP's or FOR's register; an ENDF the FOR's count too, in the FOR's base, so that it reads it alike. */
+export function closeLike(closer, loop) {
+  closer.nextReg = loop.loopReg || 'X';
+  if (closer.isEndfMacro) {
+    closer.nextCount = loop.loopCount || LOOP_COUNT_DEFAULT;
+    closer.base = loop.base || 'hex';
+  }
+}
+
 /** Names a new loop block and links a closing block to the structure above it. */
 function linkNewBlock(program, index, block) {
   if (block.isLoopMacro && !block.loopLabel) {
@@ -228,7 +238,7 @@ function linkNewBlock(program, index, block) {
     const loop = lastBefore(program, index, (b) => b?.isLoopMacro);
     if (loop) {
       block.nextLabel = loop.loopLabel;
-      block.nextReg = loop.loopReg || 'X';
+      closeLike(block, loop);
     }
   } else if (block.isForMacro && !block.loopLabel) {
     const taken = new Set(program.filter((b) => b?.isForMacro || b?.isLoopMacro).map((b) => b.loopLabel));
@@ -237,8 +247,7 @@ function linkNewBlock(program, index, block) {
     const loop = lastBefore(program, index, (b) => b?.isForMacro);
     if (loop) {
       block.nextLabel = loop.loopLabel;
-      block.nextReg = loop.loopReg || 'X';
-      block.nextCount = loop.loopCount || '0A';
+      closeLike(block, loop);
     }
   } else if (block.isRuntimeEndwMacro && !block.whileStartLabel) {
     // the palette's ENDW carries no labels: without them no WHILE…ENDW could assemble

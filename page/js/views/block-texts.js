@@ -11,7 +11,7 @@ import { parseNumberByBase } from '../asm/numbers.js';
 import { resolveProgramValueWithConst } from '../asm/readers.js';
 import { formatOperand, parseByteMacro, parseWordMacro, readFillCount } from '../asm/operands.js';
 import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
-import { addKindColumn, kindOf } from '../asm/kinds.js';
+import { addKindColumn, kindOf, invokedMacroName } from '../asm/kinds.js';
 import { memAddressDigits, memSizeDigits, memSetValueText, loopCountText, forCountText, delayFramesText } from './field-readers.js';
 import { documentConsts } from '../model/document-consts.js';
 
@@ -96,6 +96,11 @@ const userMacro = (name) => {
   noteOthersRead(READS_MACROS);
   return doc.userMacros?.get?.(name);
 };
+/** The macro a block of the older form invokes through its mnemonic, or undefined. */
+const invokedByMnemonic = (b) => {
+  noteOthersRead(READS_MACROS);
+  return !b.isMacroInvoke && doc.userMacros instanceof Map && invokedMacroName(b, doc.userMacros) !== null ? doc.userMacros.get(b.mnemonic) : undefined;
+};
 const invokeDefined = (name, macro) => {
   const n = count(macro.body);
   return tf('invokeMacroDefined', { name, count: n, s: n === 1 ? '' : 's' });
@@ -124,13 +129,13 @@ function colourDescription(b, raw) {
 const instructionOperand = (b, raw) => str(b.operand) || raw;
 
 function instructionCaption(b) {
-  if (userMacro(b.mnemonic)) return t('userMacroInvoke');
+  if (invokedByMnemonic(b)) return t('userMacroInvoke');
   if (getMnemonicModes(b.mnemonic).length <= 1) return category(b);
   return `${category(b)} | ${modeText(b.addressingMode, 'label')}`;
 }
 
 function instructionDescription(b) {
-  const m = userMacro(b.mnemonic);
+  const m = invokedByMnemonic(b);
   if (m) return invokeDefined(b.mnemonic, m);
   return withError(b, getItemDescription(b));
 }
@@ -160,7 +165,7 @@ const CARD_TEXTS = [
   ['isBlankLine', card({})],
   ['isLabel', card({
     collapsed: (b) => (b.labelName ? `${b.labelName}:` : ''),
-    caption: (b) => (userMacro(b.mnemonic) ? t('userMacroInvoke') : `${category(b)} | ${t('label')}`),
+    caption: (b) => `${category(b)} | ${t('label')}`,
     description: (b) => `${t('label')}: ${or(b.labelName, 'start')}`,
   })],
   ['isComment', card({

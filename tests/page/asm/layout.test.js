@@ -300,13 +300,16 @@ describe('label map', () => {
     assert.equal(at([B.org('08FB'), B.delay(), B.petscii('HELLOWORLD', 'C000', true)]), 0x0900, 'data far away leaves the gap free');
     assert.equal(at([B.org('08FB'), B.delay(), B.petscii('HELLOWORLD', '0910', true)]), 0x091B, 'a gap too small is passed over');
     assert.equal(at([B.org('1000'), B.fill('256,0'), B.org('0FE0'), B.fill('16,0'), B.delay()]), 0x1100);
-    assert.equal(at([B.org('CFF0'), B.delay()]), 0xE000, 'never in the I/O area');
+    assert.equal(at([B.org('9FF0'), B.delay()]), 0xC000, 'never into the BASIC ROM from below it');
+    assert.equal(at([B.org('A000'), B.delay()]), 0xA005, 'after code that runs with the BASIC ROM off');
+    // never in the I/O area, nor in the KERNAL ROM from below it
+    assert.equal(labelsOf([B.org('CFF0'), B.delay()])._delayHelperNoRoom, 0xCFF5);
     assert.equal(labelsOf([B.ins('NOP')]).has('__delay_wait_frames'), false);
     const sid = { ...B.ins('SID'), isSidMacro: true, sidLoadAddress: 0x0810, sidBytes: new Array(0x200).fill(0), sidCustomAddress: '' };
     assert.equal(at([B.org('0801'), B.delay(), sid]), 0x0A10, 'never over the tune');
     const full = labelsOf([B.org('FFE0'), B.delay()]);
     assert.equal(full.has('__delay_wait_frames'), false);
-    assert.equal(full._delayHelperNoRoom, true);
+    assert.equal(full._delayHelperNoRoom, 0xFFE5, 'the first address after the program');
   });
   test('a name defined again with another value is noted with both definitions; the same value, skipped lines and macro copies are not', () => {
     const twice = (blocks) => duplicateDefinitions(labelsOf(blocks)).map((d) => [d.name, blocks.indexOf(d.first), blocks.indexOf(d.again)]);

@@ -236,8 +236,11 @@ describe('PRG builder', () => {
     assert.deepEqual(bytes.slice(2, 8), [0xA2, 8, 0x20, 0x09, 0xC0, 0x60]);
     assert.equal(bytes.length, 2 + 9 + 34);
     assert.deepEqual(bytes.slice(-2), [0x60, 0x00]);
-    const full = prg([B.org('FFE0'), B.delay()]);
-    assert.equal(full.error, '[P002] $FFE0  DELAY 8 — DELAY: no room for the wait routine after the program: it needs 34 free bytes of RAM below $10000, outside $D000-$DFFF.');
+    // past $FFFF, or into the KERNAL ROM from a program below it (the I/O area between is no room either)
+    for (const [org, after] of [['FFE0', '$FFE5'], ['CFE0', '$CFE5']]) {
+      assert.equal(prg([B.org(org), B.delay()]).error, `[P002] $${org}  DELAY 8 — DELAY: no room for the wait routine after the program (it would start at ${after}): `
+        + 'it needs 34 bytes of RAM there, clear of the I/O area and of the BASIC and KERNAL ROMs.', org);
+    }
   });
   test('every line must emit exactly its layout size', () => {
     registerMacroGenerator('isEndMacro', () => ({ ok: true, bytes: [0x60, 0x60] }));

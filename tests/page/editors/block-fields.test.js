@@ -14,6 +14,7 @@ import { useLanguage } from '../views/views-env.js';
 import { inputs, has64tass, MISSING_64TASS, assemble64tass, hex } from '../support/asm-env.js';
 import { programSource } from '../support/to-64tass.js';
 import * as B from '../support/blocks.js';
+import { hasSim, MISSING_SIM, runSim } from '../support/c64sim.js';
 
 const kind = (mnemonic, flag, fields = {}) => ({ ...B.ins(mnemonic), [flag]: true, ...fields });
 
@@ -292,6 +293,28 @@ describe('programs edited through the cards', () => {
         }
       },
     ), { numRuns: 60 });
+  });
+
+  test('a LOOP or FOR edited on its card runs as edited: its NEXT or ENDF follows its register, count and format', { skip: !hasSim() && MISSING_SIM }, () => {
+    const h2 = (v) => v.toString(16).toUpperCase().padStart(2, '0');
+    // [name, loop kind, edits of the LOOP or FOR ([field, value] in order), body runs, register left at]
+    const cases = [
+      ['FOR count', 'FOR', [['loopCount', '05']], 5, ['x', 5]],
+      ['FOR register', 'FOR', [['loopReg', 'Y']], 3, ['y', 3]],
+      ['FOR in decimal', 'FOR', [['loopCount', '12'], ['base', 'dec']], 12, ['x', 12]],
+      ['FOR in binary', 'FOR', [['loopCount', '00000110'], ['base', 'bin']], 6, ['x', 6]],
+      ['LOOP register', 'LOOP', [['loopReg', 'Y'], ['loopCount', '04']], 4, ['y', 0]],
+    ];
+    for (const [name, m, edits, runs, [reg, left]] of cases) {
+      const loop = m === 'FOR' ? kind('FOR', 'isForMacro', { loopReg: 'X', loopCount: '03', loopLabel: 'f1' }) : { ...B.loop('f1', '03') };
+      const close = m === 'FOR' ? kind('ENDF', 'isEndfMacro', { nextLabel: 'f1', nextReg: 'X', nextCount: '03' }) : kind('NEXT', 'isNextMacro', { nextLabel: 'f1', nextReg: 'X' });
+      // the other register holds $55 and must not count
+      setProgram([B.org('C000'), B.ins('LDX', 'immediate', '55'), B.ins('LDY', 'immediate', '55'), loop, B.ins('INC', 'absolute', 'C800'), close, B.ins('RTS')]);
+      for (const [field, value] of edits) editBlock(3, field, value);
+      const r = runSim(prg(), { start: 0xC000, dumps: [[0xC800, 0xC800]], maxCycles: 200000 });
+      assert.equal(r.exit, 'returned', name);
+      assert.deepEqual([r.memory(0xC800), r[reg], r[reg === 'x' ? 'y' : 'x']], [runs, left, 0x55], `${name}: ${h2(r.memory(0xC800))}`);
+    }
   });
 
   test('a program typed field by field equals 64tass', { skip: !has64tass() && MISSING_64TASS }, () => {

@@ -81,6 +81,24 @@ describe('macro controls', () => {
     });
   }
 
+  test('clearing the optional LOADFILE error label, or the IRQ_SETUP handler, leaves it empty instead of naming the label start', () => {
+    const load = kind('LOADFILE', 'isLoadFileMacro', { loadFileName: 'DATA', loadFileErrorLabel: 'oops' });
+    const irq = kind('IRQ_SETUP', 'isIrqSetupMacro', { irqHandler: 'tick', irqRaster: '80' });
+    show(B.label('start'), load, irq, B.label('oops'), B.label('tick'), B.ins('RTS'));
+    // [block, control class, typed, stored]
+    const cases = [[load, 'loadfile-error-label', '1-up', '_up'], [load, 'loadfile-error-label', '  ', ''], [load, 'loadfile-error-label', '', ''],
+      [irq, 'irq-handler', '', '']];
+    for (const [b, cls, typed, stored] of cases) {
+      const el = card(b).querySelector(`.${cls}`);
+      el.value = typed;
+      fire(el, 'input');
+      assert.equal(b[cls === 'irq-handler' ? 'irqHandler' : 'loadFileErrorLabel'], stored, `${cls} ${JSON.stringify(typed)}`);
+    }
+    // a load error without a label goes on after the load, and a missing handler is told, not taken from start
+    const r = assembleProgramToPrg(inputs());
+    assert.deepEqual(r.errors.map((e) => e.text.replace(/^.*— /, '')), ['IRQ_SETUP: handler label not found: ?']);
+  });
+
   test('MOUSE offers port 2 first, selected without a port; TURBO_SET 12 shows 24 MHz', () => {
     const mouse = kind('MOUSE', 'isMouseMacro');
     const turbo = kind('TURBO_SET', 'isTurboSetMacro', { turboSpeed: '12' });

@@ -185,3 +185,12 @@ test('known byte sequences of the cards', () => {
     '4C 07 C0 44 41 54 41 A9 04 A2 03 A0 C0 20 BD FF A9 01 A2 08 A0 01 20 BA FF A9 00 20 D5 FF B0 00');
   assert.equal(at([kind('LOADFILE', 'isLoadFileMacro', { loadFileName: 'a very long file name!' })]).split(' ').length, 28 + 16);
 });
+
+test('a macro named like an instruction or a macro kind leaves those blocks as they are', () => {
+  const named = (name) => [B.macro(name, 'v'), B.ins('LDA', 'immediate', 'v'), B.endm()];
+  const cases = [['END', kind('END', 'isEndMacro')], ['PRINT', kind('PRINT', 'isPrintMacro', { rawOperand: 'HI' })], ['NOP', B.ins('NOP')],
+    ['DELAY', { ...B.delay('2'), delayFrames: 2 }], ['LOOP', B.loop('l', '03')]];
+  for (const [name, block] of cases) assert.equal(hex(codeBytes([block, ...named(name)])), hex(codeBytes([block])), name);
+  // the older form, a block of no kind whose mnemonic names the macro, still invokes it
+  assert.equal(hex(codeBytes([{ ...B.ins('poke'), invokeArgs: '7' }, ...named('poke')])), 'A9 07');
+});

@@ -4,7 +4,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { installEnglish } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
-import { kind, lineError, ifBlock, endifBlock, whileBlock, endwBlock, untilBlock } from '../support/macro-program.js';
+import { kind, lineError, ifBlock, endifBlock, whileBlock, endwBlock, repeatBlock, untilBlock } from '../support/macro-program.js';
 
 before(installEnglish);
 
@@ -16,6 +16,8 @@ const loopY = { ...B.loop('back', '$100'), loopReg: 'Y' };
 const nextFar = kind('NEXT', 'isNextMacro', { nextLabel: 'top' });
 const endfFar = kind('ENDF', 'isEndfMacro', { nextLabel: 'ftop', nextCount: '10' });
 const loadFar = kind('LOADFILE', 'isLoadFileMacro', { loadFileName: 'x', loadFileErrorLabel: 'later' });
+const untilWide = { ...untilBlock('X', '==', '#300', 'e10'), base: 'dec' };
+const charDefBelow = kind('CHARDEF', 'isCharDefMacro', { charDefBase: 'K-6', rawOperand: '1,2,3,4,5,6,7,8' });
 const irqBoth = kind('IRQ_SETUP', 'isIrqSetupMacro', { irqHandler: 'nowhere', irqRaster: '1FF' });
 
 const cases = [
@@ -27,6 +29,7 @@ const cases = [
   ['CHARDEF bad value', alone(kind('CHARDEF', 'isCharDefMacro', { charDefIndex: '1', rawOperand: '1,2,3,1FF,5,6,7,8' })), 'CHARDEF byte 4 invalid: 1FF'],
   ['BOX_HIT $FD', alone(kind('BOX_HIT', 'isBoxHitMacro', { boxHitBox1ZP: '$FD' })), 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).'],
   ['BOX_HIT unknown name', alone(kind('BOX_HIT', 'isBoxHitMacro', { boxHitBox2ZP: 'nowhere' })), 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).'],
+  ['CHARDEF base below 0', [[B.constant('K', '5'), charDefBelow], charDefBelow], 'CHARDEF base must be an address ($0000-$FFF8) or a CONST name.'],
   ['CHARDEF base unreadable', alone(kind('CHARDEF', 'isCharDefMacro', { charDefBase: '$38zz', rawOperand: '1,2,3,4,5,6,7,8' })), 'CHARDEF base must be an address ($0000-$FFF8) or a CONST name.'],
   ['SPRITE_COL 8', alone(kind('SPRITE_COL', 'isSpriteColMacro', { spriteNum: '8' })), 'SPRITE_COL: sprite number must be 0–7.'],
   ['MAP_COPY source', alone(kind('MAP_COPY', 'isMapCopyMacro', { mapCopySrc: 'XYZ' })), 'MAP_COPY: invalid source address.'],
@@ -52,6 +55,11 @@ const cases = [
   ['ENDF too far', [[kind('FOR', 'isForMacro', { loopLabel: 'ftop' }), B.fill('130,0'), endfFar], endfFar], 'ENDF: the loop is too long for BNE to reach (offset: -135).'],
   ['PUSH other letter', alone(kind('PUSH', 'isPushMacro', { pushRegs: 'AP' })), 'PUSH: invalid register: P'],
   ['IF operand', alone(ifBlock('A', '==', 'nowhere', 'e1')), 'IF: cannot resolve operand: nowhere'],
+  // a register holds one byte: a wider value is refused, not compared by its low byte
+  ['IF #$100', [[ifBlock('A', '==', '#$100', 'e7'), endifBlock('e7', false)], null], 'IF: #$100 is not a value from 0 to 255.'],
+  ['IF #-1 in decimal', [[{ ...ifBlock('X', '<', '#-1', 'e8'), base: 'dec' }, endifBlock('e8', false)], null], 'IF: #-1 is not a value from 0 to 255.'],
+  ['WHILE #256 in decimal', [[{ ...whileBlock('Y', '!=', '#256', 'e9'), base: 'dec' }, endwBlock('e9')], null], 'Loop: #256 is not a value from 0 to 255.'],
+  ['UNTIL #300 in decimal', [[repeatBlock('e10'), untilWide], untilWide], 'Loop: #300 is not a value from 0 to 255.'],
   ['IF without ENDIF', alone(ifBlock('A', '==', '#1', 'e2')), 'IF: missing matching .endif block.'],
   ['IF > too far', withBody(ifFar, 127, endifBlock('far', false)), 'IF: body too large for branch (offset 129).'],
   ['IF operator', [[ifBlock('A', '<>', '#1', 'e3'), endifBlock('e3', false)], null], 'IF: unsupported operator: <>'],

@@ -54,6 +54,22 @@ describe('macro code on the test machine', { skip: !hasSim() && MISSING_SIM }, (
     assert.deepEqual(ram(r, 0xC800, 2), [0, 1]);
   });
 
+  test('an IF runs its ELSE branch exactly when the program holds one, whatever its ENDIF noted', () => {
+    // [ENDIF notes an ELSE, the program holds one, C800 when A is 5 (true) and when A is 6 (false)]
+    const cases = [[true, false, [1, 0]], [false, true, [1, 2]], [true, true, [1, 2]], [false, false, [1, 0]]];
+    for (const [noted, held, want] of cases) {
+      const blocks = [];
+      [5, 6].forEach((v, k) => {
+        const name = `e${k}`;
+        blocks.push(imm('LDA', v), ifBlock('A', '==', '#5', name), imm('LDA', 1), store(0xC800 + k));
+        if (held) blocks.push(elseBlock(name), imm('LDA', 2), store(0xC800 + k));
+        blocks.push(endifBlock(name, noted));
+      });
+      const r = run(blocks, { dumps: [[0xC800, 0xC801]] });
+      assert.deepEqual(ram(r, 0xC800, 2), want, `noted ${noted}, held ${held}`);
+    }
+  });
+
   test('WHILE, REPEAT/UNTIL, LOOP/NEXT and FOR/ENDF run their bodies the promised number of times', () => {
     const inc = (a) => abs('INC', a);
     const r = run([
@@ -97,6 +113,20 @@ describe('macro code on the test machine', { skip: !hasSim() && MISSING_SIM }, (
     assert.equal(r.exit, 'returned');
     assert.deepEqual(ram(r, 0xC800, 6), want.slice(0, 6), 'WHILE');
     assert.deepEqual(ram(r, 0xC810, 6), want.slice(16, 22), 'UNTIL');
+  });
+
+  test('IF/ELSE, WHILE and REPEAT/UNTIL inside a macro: each invocation branches within its own copy', () => {
+    const r = run([
+      B.macro('tally', 'v, n, at'),
+      B.ins('LDA', 'immediate', 'v'), ifBlock('A', '<', '#$10', 'i'), imm('LDA', 1), elseBlock('i'), imm('LDA', 2), endifBlock('i'), B.ins('STA', 'absolute', 'at'),
+      imm('LDX', 0), whileBlock('X', '<', '#n', 'w'), abs('INC', 0xC810), B.ins('INX'), endwBlock('w'),
+      imm('LDY', 0), repeatBlock('r'), abs('INC', 0xC811), B.ins('INY'), untilBlock('Y', '==', '#n', 'r'),
+      B.endm(),
+      B.invoke('tally', '$05, 3, $C800'), B.invoke('tally', '$20, 2, $C801'), B.invoke('tally', '$0F, 1, $C802'),
+    ], { dumps: [[0xC800, 0xC811]] });
+    assert.equal(r.exit, 'returned');
+    assert.deepEqual(ram(r, 0xC800, 3), [1, 2, 1], 'IF');
+    assert.deepEqual(ram(r, 0xC810, 2), [6, 6], 'WHILE, UNTIL');
   });
 
   test('PUSH and PULL with the same letters restore A, X and Y and the stack', () => {
@@ -157,6 +187,9 @@ describe('macro code on the test machine', { skip: !hasSim() && MISSING_SIM }, (
     // the wait routine keeps A, X and Y
     const r = run([imm('LDA', 0x11), imm('LDY', 0x33), { ...B.delay('2'), delayFrames: 2 }]);
     assert.deepEqual([r.a, r.x, r.y], [0x11, 2, 0x33]);
+    // a program that ends just below the BASIC ROM gets its wait routine past the ROM, where the CPU reads it
+    const below = runSim(prgOf([{ ...B.delay('1'), delayFrames: 1 }, rts()], '9FE0'), { start: 0x9FE0 });
+    assert.equal(below.exit, 'returned', below.message);
   });
 
   test('WAIT_RASTER returns on its raster line; SET_BORDER, SET_BG and CHARSET set the VIC', () => {
@@ -169,6 +202,18 @@ describe('macro code on the test machine', { skip: !hasSim() && MISSING_SIM }, (
     assert.equal(r.vic[0x18] & 2, 2);
     const upper = run([kind('CHARSET', 'isCharsetMacro', { charsetMode: 'lower' }), kind('CHARSET', 'isCharsetMacro', { charsetMode: 'upper' })]);
     assert.equal(upper.vic[0x18] & 2, 0);
+  });
+
+  test('a macro passes its arguments to the colour of SET_BORDER and SET_BG and the register of PRINT_HEX', () => {
+    // the cards write the value and the operand alike; "c" would read as the colour 12 if the argument did not reach both
+    const twin = (m, flag, field, param) => kind(m, flag, { [field]: param, rawOperand: param, operand: param });
+    const r = run([
+      B.macro('paint', 'c, bg, r'), twin('SET_BORDER', 'isSetBorderMacro', 'colorValue', 'c'), twin('SET_BG', 'isSetBgMacro', 'colorValue', 'bg'),
+      twin('PRINT_HEX', 'isPrintHexMacro', 'printReg', 'r'), B.endm(),
+      imm('LDX', 0xA7), imm('LDY', 0x3C), B.invoke('paint', '5, 0E, X'), B.invoke('paint', '2, 1, Y'),
+    ]);
+    assert.equal(r.exit, 'returned');
+    assert.deepEqual([r.vic[0x20] & 15, r.vic[0x21] & 15, r.transcript], [2, 1, 'A73C']);
   });
 
   test('SPRITE_INIT and SPRITE_POS set the sprite registers, with the ninth X bit', () => {

@@ -66,6 +66,8 @@ export const form = {
   upper: (v) => typedText(v).toUpperCase(),
   /** A label name: other characters become "_", leading digits go, "start" when nothing is left. */
   label: (v) => sanitizeLabelName(v),
+  /** A label the block may go without: a blank text stays blank (so it can be cleared), any other as `label`. */
+  labelOrNone: (v) => (typedText(v).trim() === '' ? '' : sanitizeLabelName(v)),
   /** Registers: upper case, only A, X and Y kept in typed order, "A" when none. */
   registers: (v) => typedText(v).toUpperCase().replace(/[^AXY]/g, '') || 'A',
   /** A screen position: a number or a CONST, 0 when it reads as neither. */

@@ -34,7 +34,7 @@ export const deviceKinds = [
   },
   {
     flag: 'isLoadFileMacro',
-    fields: { loadFileName: form.diskName, loadFileDevice: form.typed, loadFileAddress: form.upper, loadFileErrorLabel: form.label },
+    fields: { loadFileName: form.diskName, loadFileDevice: form.typed, loadFileAddress: form.upper, loadFileErrorLabel: form.labelOrNone },
     size: (b) => 28 + Math.max(1, cleanLoadFileName(b.loadFileName).length) + (String(b.loadFileAddress ?? '').trim() !== '' ? 4 : 0),
     encode: dev.isLoadFileMacro,
     check: validateLoadFile, checkedWhenRead: true,

@@ -73,7 +73,7 @@ export const systemKinds = [
   },
   {
     flag: 'isIrqSetupMacro', size: fixed(46), encode: sys.isIrqSetupMacro, check: (b, consts) => validateIrqRaster(b.irqRaster, consts),
-    checkedWhenRead: true, fields: { irqHandler: form.label, irqRaster: form.typed },
+    checkedWhenRead: true, fields: { irqHandler: form.labelOrNone, irqRaster: form.typed },
     defaults: () => ({ isIrqSetupMacro: true, irqHandler: 'my_irq', irqRaster: 'FA' }),
   },
   {

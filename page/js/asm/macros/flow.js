@@ -14,10 +14,11 @@ const isY = (reg) => orDefault(reg, 'X').toUpperCase() === 'Y';
 /** The count a LOOP, FOR or ENDF block uses while its count field is empty. */
 export const LOOP_COUNT_DEFAULT = '0A';
 
-/** FOR/ENDF counts: decimal in a "dec" block, else hexadecimal digits, no prefixes. */
+/** FOR/ENDF counts: decimal in a "dec" block, binary digits in a "bin" one (the card's binary format), else hexadecimal digits, no prefixes. */
 export function readForCount(text, base) {
   const s = orDefault(text, LOOP_COUNT_DEFAULT);
   if (base === 'dec') return /^\d+$/.test(s) ? parseInt(s, 10) : null;
+  if (base === 'bin') return /^[01]+$/.test(s) ? parseInt(s, 2) : null;
   return /^[0-9a-fA-F]+$/.test(s) ? parseInt(s, 16) : null;
 }
 
@@ -87,15 +88,15 @@ const COMPARE = { A: 'CMP', X: 'CPX', Y: 'CPY' };
 const CONDITIONS = {
   isRuntimeIfMacro: {
     target: 'runtimeIfElseLabel', missing: 'compileIfMissingEndif', unresolved: 'compileIfCannotResolveOperand',
-    tooFar: 'compileIfBranchTooLarge', operator: 'compileIfOperatorNotSupported',
+    tooFar: 'compileIfBranchTooLarge', operator: 'compileIfOperatorNotSupported', range: 'compileIfValueRange',
   },
   isRuntimeWhileMacro: {
     target: 'whileEndLabel', missing: 'compileWhileMissingEndw', unresolved: 'compileLoopCannotResolveOperand',
-    tooFar: 'compileLoopBranchTooLarge', operator: 'compileLoopOperatorNotSupported',
+    tooFar: 'compileLoopBranchTooLarge', operator: 'compileLoopOperatorNotSupported', range: 'compileLoopValueRange',
   },
   isRuntimeUntilMacro: {
     target: 'repeatStartLabel', missing: 'compileUntilMissingRepeat', unresolved: 'compileLoopCannotResolveOperand',
-    tooFar: 'compileLoopBranchTooLarge', operator: 'compileLoopOperatorNotSupported',
+    tooFar: 'compileLoopBranchTooLarge', operator: 'compileLoopOperatorNotSupported', range: 'compileLoopValueRange',
   },
 };
 
@@ -114,7 +115,9 @@ function condition(kind) {
     if (operand.startsWith('#')) {
       const v = parseNumberByBase(operand, b.base || 'hex');
       if (v === null) return fail(tf(msg.unresolved, { operand }));
-      compare = [opcodeMap[mnemonic].immediate, v & 0xFF];
+      // a register holds one byte: a wider value would be compared by its low byte alone
+      if (!inRange(v, 0, 255)) return fail(tf(msg.range, { operand }));
+      compare = [opcodeMap[mnemonic].immediate, v];
     } else {
       const v = parseAddressValue(operand, labels);
       if (!inRange(v, 0, 0xFFFF)) return fail(tf(msg.unresolved, { operand }));

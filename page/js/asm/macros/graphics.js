@@ -26,7 +26,8 @@ function charset(line) {
 function charDef(line, labels) {
   const b = line.block;
   const base = readAddressOrName(b.charDefBase, labels, 0x3800);
-  if (base === null) return fail(t('chardefBaseMustBeAnAddress'));
+  // an expression below 0 would wrap round to the top of memory and on to $0000
+  if (base === null || base < 0) return fail(t('chardefBaseMustBeAnAddress'));
   const index = readDecimalField(b.charDefIndex, '0');
   if (!inRange(index, 0, 255)) return fail(tf('macroErrCharIndex', { macro: 'CHARDEF' }));
   const target = base + 8 * index;

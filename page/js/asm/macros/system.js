@@ -8,6 +8,7 @@ import { readMemBlockCount, validateTextCodes } from '../operands.js';
 import { constsIn } from '../consts.js';
 import { encodePetsciiMacro, parsePetsciiCharValue } from '../text-codes.js';
 import { parseDelayFrameCount, DELAY_HELPER_LABEL } from '../delay.js';
+import { formatAddress } from '../numbers.js';
 import { ok, fail, orDefault, readMacroNumber, inRange, labelValue, word, compilePrintHexA } from './fields.js';
 
 /** What MEMCPY and MEMSET use for an empty field; the views show the same. */
@@ -82,7 +83,8 @@ function delay(line, labels) {
   const frames = parseDelayFrameCount(orDefault(b.delayFrames, DELAY_FRAMES_DEFAULT), labels);
   if (frames === null) return fail(tf('macroErrDelayValue', { macro: 'DELAY' }));
   const h = labelValue(labels, DELAY_HELPER_LABEL);
-  if (h === null) return fail(labels?._delayHelperNoRoom ? t('delayHelperNoRoom') : t('compileDelayHelperUnavailable'));
+  const noRoomAfter = labels?._delayHelperNoRoom;
+  if (h === null) return fail(noRoomAfter ? tf('delayHelperNoRoom', { addr: formatAddress(noRoomAfter) }) : t('compileDelayHelperUnavailable'));
   return ok([0xA2, frames, 0x20, ...word(h)]);
 }
 
