@@ -83,10 +83,13 @@ export function _getDebuggerPrimarySourcePath() {
 
 /**
  * Where the debugger starts the program: the run program's SYS address, else
- * its load address, else the program origin ($0801 taken as $C000).
+ * its load address (a crunched program's before it was packed: the packed
+ * file loads where its decruncher does), else the program origin ($0801
+ * taken as $C000).
  */
 export function _getDebuggerCodeOrigin(built) {
   if (typeof built?.sysAddress === 'number') return built.sysAddress;
+  if (typeof built?.unpackedLoadAddress === 'number') return built.unpackedLoadAddress;
   const bytes = built?.bytes;
   if (bytes && bytes.length >= 2) return bytes[0] | (bytes[1] << 8);
   const origin = parseOriginValue(doc.program).value;
