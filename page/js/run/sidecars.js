@@ -72,7 +72,8 @@ export function _getDebuggerPrimarySourcePath() {
   const tab = _getActiveTab();
   const path = String(_expertAsmFilePath() || tab?.filePath || '');
   if (path !== '') {
-    if (/\.(asm|s|a65)$/i.test(path)) return path;
+    // an assembly source by any of the names the text editor opens (ACME's ".a" too) is the source itself
+    if (/\.(asm|s|a|a65|inc)$/i.test(path)) return path;
     // a path without an extension keeps its name
     const stem = withoutExtension(path);
     return stem === path ? path : `${stem}.asm`;

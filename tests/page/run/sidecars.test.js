@@ -159,6 +159,9 @@ describe('the page around the texts', () => {
     const cases = [
       [{ filePath: '/home/u/game.json', name: 'game.json' }, '/home/u/game.asm'],
       [{ filePath: 'C:\\c64\\intro.S', name: 'intro.S' }, 'C:\\c64\\intro.S'],
+      // ACME's sources and included parts opened in the text editor are named as they are
+      [{ filePath: '/home/u/intro.a', name: 'intro.a' }, '/home/u/intro.a'],
+      [{ filePath: '/home/u/lib.INC', name: 'lib.INC' }, '/home/u/lib.INC'],
       [{ filePath: '/home/u/noext', name: 'noext' }, '/home/u/noext'],
       [{ filePath: null, name: 'demo.json' }, 'demo.asm'],
       [{ filePath: null, name: '.json' }, 'program.asm'],
