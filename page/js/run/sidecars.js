@@ -44,6 +44,9 @@ export function _collectDebuggerSymbols(layout) {
     const b = line?.block;
     if (!b) continue;
     const at = line.address;
+    if (b.isBreakpoint && isFiniteNumber(at)) breakpoints.push(word(at));
+    // a name in an inactive IF branch is no name of the program: the assembler defines the active one
+    if (line.conditionallySkipped) continue;
     if (b.isLabel) add(b.labelName, at);
     if (b.isLoopMacro || b.isForMacro) add(b.loopLabel, at + 2);
     if (b._autoBufferLabel) add(b._autoBufferLabel, at);
@@ -53,7 +56,6 @@ export function _collectDebuggerSymbols(layout) {
       add(b.constName, isFiniteNumber(b.constValue) ? b.constValue : parseAddressValue(b.rawOperand, found));
     }
     if (b.isVarMacro && typeof b._varAddress === 'number') add(b.varName, b._varAddress);
-    if (b.isBreakpoint && isFiniteNumber(at)) breakpoints.push(word(at));
   }
   const symbols = [...found].map(([name, address]) => ({ name, address }));
   symbols.sort((a, b) => a.address - b.address || a.name.localeCompare(b.name));

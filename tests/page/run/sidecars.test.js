@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { loadPage } from '../shell/page-fixture.js';
 import { resetDocument, has64tass, MISSING_64TASS } from '../support/asm-env.js';
-import { org, ins, label, loop, constant, table, bytes } from '../support/blocks.js';
+import { org, ins, label, loop, constant, table, bytes, ifSym, elseB, endif } from '../support/blocks.js';
 import { programSource } from '../support/to-64tass.js';
 import { doc } from '../../../page/js/model/state.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
@@ -111,6 +111,15 @@ describe('the side texts', () => {
     assert.deepEqual(symbols, [
       { name: 'early', address: 0xC000 }, { name: 'first', address: 0xC000 }, { name: 'second', address: 0xC001 },
     ]);
+  });
+
+  test('the names of an inactive IF branch are left out: the active branch names its own addresses and values', () => {
+    const { sym, vs } = textsOf([
+      org('C000'), ifSym('NTSC'), constant('SPEED', '3C'), ins('LDA', 'immediate', '3C'), label('wait'),
+      elseB(), constant('SPEED', '32'), ins('LDA', 'immediate', '32'), label('wait'), endif(), ins('RTS'),
+    ]);
+    assert.equal(sym, '.label SPEED=$0032\n.label wait=$c002');
+    assert.equal(vs, 'al C:0032 .SPEED\nal C:c002 .wait');
   });
 
   test('an empty program gives a debug file without sources or blocks, and empty symbol texts', () => {
