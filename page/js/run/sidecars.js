@@ -34,19 +34,24 @@ const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
  */
 export function _collectDebuggerSymbols(layout) {
   const found = new Map();
+  // names met only on lines of an inactive IF branch: listed, but the active branch's own
+  // definition takes their place (the assembler defines the active one)
+  const inactive = new Set();
+  let skipped = false;
   const add = (name, address) => {
     const key = String(name ?? '').trim();
-    if (key === '' || !isFiniteNumber(address) || found.has(key)) return;
+    if (key === '' || !isFiniteNumber(address)) return;
+    if (found.has(key) && (skipped || !inactive.has(key))) return;
     found.set(key, word(address));
+    if (skipped) inactive.add(key);
+    else inactive.delete(key);
   };
   const breakpoints = [];
   for (const line of layout?.lines ?? []) {
     const b = line?.block;
     if (!b) continue;
     const at = line.address;
-    if (b.isBreakpoint && isFiniteNumber(at)) breakpoints.push(word(at));
-    // a name in an inactive IF branch is no name of the program: the assembler defines the active one
-    if (line.conditionallySkipped) continue;
+    skipped = Boolean(line.conditionallySkipped);
     if (b.isLabel) add(b.labelName, at);
     if (b.isLoopMacro || b.isForMacro) add(b.loopLabel, at + 2);
     if (b._autoBufferLabel) add(b._autoBufferLabel, at);
@@ -56,6 +61,7 @@ export function _collectDebuggerSymbols(layout) {
       add(b.constName, isFiniteNumber(b.constValue) ? b.constValue : parseAddressValue(b.rawOperand, found));
     }
     if (b.isVarMacro && typeof b._varAddress === 'number') add(b.varName, b._varAddress);
+    if (b.isBreakpoint && isFiniteNumber(at)) breakpoints.push(word(at));
   }
   const symbols = [...found].map(([name, address]) => ({ name, address }));
   symbols.sort((a, b) => a.address - b.address || a.name.localeCompare(b.name));

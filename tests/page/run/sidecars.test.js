@@ -113,13 +113,13 @@ describe('the side texts', () => {
     ]);
   });
 
-  test('the names of an inactive IF branch are left out: the active branch names its own addresses and values', () => {
+  test('a name of an inactive IF branch gives way to the active branch\'s own; a name only the inactive branch has is still listed', () => {
     const { sym, vs } = textsOf([
-      org('C000'), ifSym('NTSC'), constant('SPEED', '3C'), ins('LDA', 'immediate', '3C'), label('wait'),
+      org('C000'), ifSym('NTSC'), constant('SPEED', '3C'), ins('LDA', 'immediate', '3C'), label('wait'), label('ntscOnly'),
       elseB(), constant('SPEED', '32'), ins('LDA', 'immediate', '32'), label('wait'), endif(), ins('RTS'),
     ]);
-    assert.equal(sym, '.label SPEED=$0032\n.label wait=$c002');
-    assert.equal(vs, 'al C:0032 .SPEED\nal C:c002 .wait');
+    assert.equal(sym, '.label SPEED=$0032\n.label ntscOnly=$c000\n.label wait=$c002');
+    assert.equal(vs, 'al C:0032 .SPEED\nal C:c000 .ntscOnly\nal C:c002 .wait');
   });
 
   test('an empty program gives a debug file without sources or blocks, and empty symbol texts', () => {
