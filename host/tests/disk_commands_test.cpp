@@ -775,16 +775,19 @@ TEST(UltimateD64, ChecksFilesThenHostThenC1541) {
               "c1541 not found. Set the VICE path.");
 }
 
+// The device takes an image's type from its file name's extension, and an
+// upload has none: like the device, the pretend one refuses an untyped mount.
 TEST(UltimateD64, MountsTheImageThenRunsTheFirstFile) {
     fake_ultimate::Device device;
-    device.route("POST", "/v1/drives/a:mount", Route{200, "{}"});
+    device.route("POST", "/v1/drives/a:mount", Route{400, R"({"errors":["Invalid Type ''"]})"});
+    device.route("POST", "/v1/drives/a:mount?type=d64", Route{200, R"({"errors":[]})"});
     device.route("POST", "/v1/runners:run_prg", Route{200, "{}"});
     DiskHost host;
     EXPECT_EQ(host.answer("run_d64_on_ultimate", ultimatePayload(device.host() + "/")),
               json({{"ok", true}}));
     const auto seen = device.requests();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].path, "/v1/drives/a:mount");
+    EXPECT_EQ(seen[0].path, "/v1/drives/a:mount?type=d64");
     EXPECT_EQ(seen[0].header("Content-Type"), "application/octet-stream");
     EXPECT_EQ(seen[0].header("X-Password"), "pw");
     ASSERT_EQ(seen[0].body.size(), kD64ImageSize);
@@ -828,7 +831,8 @@ TEST(UltimateD64, FailuresAreToldApartAndLeaveNoFiles) {
     };
     for (const auto& c : cases) {
         fake_ultimate::Device device;
-        device.route("POST", "/v1/drives/a:mount", Route{c.mountStatus, "busy\n", "text/plain"});
+        device.route("POST", "/v1/drives/a:mount?type=d64",
+                     Route{c.mountStatus, "busy\n", "text/plain"});
         device.route("POST", "/v1/runners:run_prg", Route{c.runStatus, "busy\n", "text/plain"});
         DiskHost host;
         if (c.failingC1541) host.scriptedC1541("echo broken >&2; exit 1");

@@ -66,6 +66,21 @@ TEST(UltimateTest, AsksForTheInfoAtTheCleanedAddress) {
     EXPECT_EQ(host.log->asked, std::vector{5000ms});
 }
 
+// An address copied from a browser's address bar names the device all the same.
+TEST(UltimateTest, AnAddressWrittenAsAWebAddressReachesTheDevice) {
+    fake_ultimate::Device device;
+    device.route("GET", "/v1/info", Route{200, R"({"product":"Ultimate 64"})"});
+    device.route("POST", "/v1/runners:run_prg", Route{200, R"({"errors":[]})"});
+    UltimateHost host;
+    for (const std::string scheme : {"http://", "HTTP://", " https://"}) {
+        EXPECT_EQ(test(host, {{"host", scheme + device.host() + "/"}})["ok"], true) << scheme;
+        EXPECT_EQ(run(host, {{"host", scheme + device.host()}, {"prgBytes", {1, 8, 0x60}}}),
+                  json({{"ok", true}}))
+            << scheme;
+    }
+    for (const auto& seen : device.requests()) EXPECT_EQ(seen.header("Host"), device.host());
+}
+
 TEST(UltimateTest, AnswersByStatusAndBody) {
     const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
     struct Case {

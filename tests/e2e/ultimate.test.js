@@ -152,7 +152,7 @@ test('settings, connection test, PRG run and D64 run on a C64 Ultimate', { skip:
     const [, , , mount, diskRun] = await waitForRequests(log, 5);
     assert.ok(mount && diskRun, 'the device got the mount and the run');
     assert.deepEqual([mount.method, mount.path, header(mount, 'Content-Type'), header(mount, 'X-Password')],
-      ['POST', '/v1/drives/a:mount', 'application/octet-stream', PASSWORD]);
+      ['POST', '/v1/drives/a:mount?type=d64', 'application/octet-stream', PASSWORD]);
     assert.equal(mount.bodySize, 174848);
     assert.deepEqual(extract(mount.bodyFile), { 'game.prg': prg });
     assert.equal(diskRun.path, '/v1/runners:run_prg');

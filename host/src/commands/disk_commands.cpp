@@ -168,8 +168,11 @@ nlohmann::json runD64OnUltimate(const RunD64UltimatePayload& p, Services& s) {
     std::string error;
     auto client = ultimateClient(s.env, kUltimateMountLimit, error);
     if (!client) return failedAnswer(error);
+    // The device names an uploaded image by a number, without an extension, and
+    // takes the image's type from the extension unless the request names it:
+    // an untyped mount is refused ("Invalid Type").
     const auto mounted = client->send(
-        ultimateRequest("POST", host, "/v1/drives/a:mount", p.password, std::move(image)));
+        ultimateRequest("POST", host, "/v1/drives/a:mount?type=d64", p.password, std::move(image)));
     if (!mounted.sent()) return failedAnswer("D64 mount: " + mounted.error);
     if (mounted.status < 200 || mounted.status > 299) {
         return failedAnswer("D64 mount HTTP " + std::to_string(mounted.status) + ": " +

@@ -81,6 +81,14 @@ nlohmann::json testUltimateConnection(const Arguments& args, Services& s) {
 
 std::string cleanedUltimateHost(std::string_view host) {
     std::string cleaned = trimmedText(host);
+    // an address copied from a browser's address bar: the device speaks plain HTTP either way
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (cleaned.size() >= scheme.size() &&
+            g_ascii_strncasecmp(cleaned.c_str(), scheme.data(), scheme.size()) == 0) {
+            cleaned.erase(0, scheme.size());
+            break;
+        }
+    }
     while (!cleaned.empty() && cleaned.back() == '/') cleaned.pop_back();
     return cleaned;
 }

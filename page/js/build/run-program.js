@@ -49,6 +49,8 @@ async function crunch(built) {
     };
     // the packed program starts itself; the address is the unpacked program's
     if (built.sysAddress !== undefined) out.sysAddress = built.sysAddress;
+    // and loads where the decruncher does: the debug files name the unpacked program's addresses
+    if (built.bytes?.length >= 2) out.unpackedLoadAddress = built.bytes[0] | (built.bytes[1] << 8);
     return out;
   } finally {
     if (opened) hideWorkProgress();
@@ -56,8 +58,9 @@ async function crunch(built) {
 }
 
 /**
- * RunPrgResult: {ok: true, bytes, sysAddress?, sidecars?, exomizerPath?, filePath?}
- * or {ok: false} with `errors` (assembler errors) or `error` (a text) or neither.
+ * RunPrgResult: {ok: true, bytes, sysAddress?, sidecars?, exomizerPath?, filePath?,
+ * unpackedLoadAddress?} (the last three for a crunched program) or {ok: false}
+ * with `errors` (assembler errors) or `error` (a text) or neither.
  */
 export async function buildRunPrgForCurrentMode() {
   if (editorShown('nq')) {

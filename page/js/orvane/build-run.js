@@ -367,7 +367,7 @@ export async function _nqRunDebugger() {
     if (pageState.debuggerUnpause) payload.unpause = true;
     const answer = await nqAsk(bridgeMethod('launchDebugger'), payload);
     if (!answer?.ok) {
-      status(() => answer?.error || t('debuggerLaunchFailed'), true);
+      status(() => (answer?.error ? hostMessage(answer.error) : t('debuggerLaunchFailed')), true);
       return;
     }
     setWorkProgress(100);

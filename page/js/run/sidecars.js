@@ -34,16 +34,24 @@ const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
  */
 export function _collectDebuggerSymbols(layout) {
   const found = new Map();
+  // names met only on lines of an inactive IF branch: listed, but the active branch's own
+  // definition takes their place (the assembler defines the active one)
+  const inactive = new Set();
+  let skipped = false;
   const add = (name, address) => {
     const key = String(name ?? '').trim();
-    if (key === '' || !isFiniteNumber(address) || found.has(key)) return;
+    if (key === '' || !isFiniteNumber(address)) return;
+    if (found.has(key) && (skipped || !inactive.has(key))) return;
     found.set(key, word(address));
+    if (skipped) inactive.add(key);
+    else inactive.delete(key);
   };
   const breakpoints = [];
   for (const line of layout?.lines ?? []) {
     const b = line?.block;
     if (!b) continue;
     const at = line.address;
+    skipped = Boolean(line.conditionallySkipped);
     if (b.isLabel) add(b.labelName, at);
     if (b.isLoopMacro || b.isForMacro) add(b.loopLabel, at + 2);
     if (b._autoBufferLabel) add(b._autoBufferLabel, at);
@@ -72,7 +80,8 @@ export function _getDebuggerPrimarySourcePath() {
   const tab = _getActiveTab();
   const path = String(_expertAsmFilePath() || tab?.filePath || '');
   if (path !== '') {
-    if (/\.(asm|s|a65)$/i.test(path)) return path;
+    // an assembly source by any of the names the text editor opens (ACME's ".a" too) is the source itself
+    if (/\.(asm|s|a|a65|inc)$/i.test(path)) return path;
     // a path without an extension keeps its name
     const stem = withoutExtension(path);
     return stem === path ? path : `${stem}.asm`;
@@ -83,10 +92,13 @@ export function _getDebuggerPrimarySourcePath() {
 
 /**
  * Where the debugger starts the program: the run program's SYS address, else
- * its load address, else the program origin ($0801 taken as $C000).
+ * its load address (a crunched program's before it was packed: the packed
+ * file loads where its decruncher does), else the program origin ($0801
+ * taken as $C000).
  */
 export function _getDebuggerCodeOrigin(built) {
   if (typeof built?.sysAddress === 'number') return built.sysAddress;
+  if (typeof built?.unpackedLoadAddress === 'number') return built.unpackedLoadAddress;
   const bytes = built?.bytes;
   if (bytes && bytes.length >= 2) return bytes[0] | (bytes[1] << 8);
   const origin = parseOriginValue(doc.program).value;

@@ -50,11 +50,14 @@ export function setupUltimateSettings(doc = document) {
 
 const infoText = (value) => (typeof value === 'string' || typeof value === 'number' ? String(value).trim() : '');
 
-/** What the status line says of a device that answered: its product and firmware, or "Connected". */
+/**
+ * What the status line says of a device that answered: its product and
+ * firmware, or "Connected". The device names its firmware "firmware_version".
+ */
 export function describeUltimate(info) {
   const record = info && typeof info === 'object' && !Array.isArray(info) ? info : {};
   const product = infoText(record.product);
-  const firmware = infoText(record.firmware) || infoText(record.version);
+  const firmware = infoText(record.firmware) || infoText(record.firmware_version) || infoText(record.version);
   return [product, firmware].filter(Boolean).join(' ') || t('ultimateConnected');
 }
 

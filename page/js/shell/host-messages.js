@@ -52,6 +52,9 @@ const FORMS = [
   [/^The device at (.*) did not answer in time \(timed out after (\d+) ms\)\.$/, 'hostDeviceTimedOut', ['host', 'ms']],
   [/^The connection to the device at (.*) broke off\.$/, 'hostDeviceBrokeOff', ['host']],
   [/^The device at (.*) did not send an HTTP answer that can be read\.$/, 'hostDeviceNotHttp', ['host']],
+  [/^Authentication failed \(wrong password\?\)$/, 'hostUltimateAuthFailed'],
+  [/^The C64 Ultimate address holds a control character \(such as a line break\)\. Enter it again in Settings\.$/, 'hostUltimateHostControl'],
+  [/^The C64 Ultimate password holds a control character \(such as a line break\)\. Enter it again in Settings\.$/, 'hostUltimatePasswordControl'],
 ];
 
 // Lines the host adds to c1541's own words after "c1541 error: ".
@@ -77,6 +80,8 @@ export function hostMessage(text) {
   const s = String(text ?? '');
   const known = read(s, FORMS);
   if (known !== null) return known;
+  // a disk image the device could not be sent: why, as the device's other failures say it
+  if (s.startsWith('D64 mount: ')) return `${t('hostD64Mount')}: ${hostMessage(s.slice('D64 mount: '.length))}`;
   if (s.startsWith('c1541 error: ')) {
     const lines = s.slice('c1541 error: '.length).split('\n').map((line) => read(line, C1541_NOTES) ?? line);
     return `${t('hostC1541Error')}: ${lines.join('\n')}`;

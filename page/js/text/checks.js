@@ -219,7 +219,9 @@ export function _nqBreakpointAddresses(build, sourceLines) {
   }
   const out = [];
   for (const line of sourceLines || []) {
-    const hit = rows.find((r) => r.line === line) ?? rows.find((r) => r.line > line);
+    // else the next line that has code, wherever the compiler placed it (a subroutine behind the main program)
+    const next = rows.reduce((least, r) => (r.line > line && r.line < least ? r.line : least), Infinity);
+    const hit = rows.find((r) => r.line === line) ?? rows.find((r) => r.line === next);
     if (hit) out.push(hit.address & 0xFFFF);
   }
   return out;

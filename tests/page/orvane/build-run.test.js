@@ -287,4 +287,14 @@ test('debug sends the marked lines as addresses; a start-up file in another tab 
   pageState.debuggerPath = '/bin/dbg';
   await _nqRunDebugger();
   assert.deepEqual(statusOf(), ['Launching RetroDebugger failed.', true]);
+  // the host's own refusal is said in the interface language, as the other runs say theirs
+  answers.launch_debugger = { ok: false, error: 'RetroDebugger is not set. Choose it in Settings.' };
+  const language = globalThis.currentLanguage;
+  globalThis.currentLanguage = 'de';
+  try {
+    await _nqRunDebugger();
+    assert.deepEqual(statusOf(), ['RetroDebugger ist nicht eingerichtet. Wähle ihn in den Einstellungen.', true]);
+  } finally {
+    globalThis.currentLanguage = language;
+  }
 });

@@ -177,6 +177,22 @@ describe('the VICE run', () => {
     assert.match(payload.sidecars.dbg, /<Block name="Main">\n {9}\$c000,\$c002/);
   });
 
+  test('a crunched program without a BASIC start line keeps its own addresses in the side files', async () => {
+    // an ORG $0801 program goes to $C000 without the start line; the packed file loads at $0801
+    resetDocument([org('0801'), label('start'), ins('INC', 'absolute', 'D020'), ins('RTS')]);
+    Object.assign(pageState, { exomizerEnabled: true, exomizerPath: '/usr/bin/exomizer', basicSys: false });
+    pageState.writeDebugSidecars = true;
+    const fake = host.host({
+      build_exomizer_prg: () => ({ ok: true, bytes: [0x01, 0x08, 0xEE], filePath: '/t/x.prg' }),
+      launch_vice: () => ({ ok: true, filePath: '/t/c64-quorvel/y.prg' }),
+    });
+    await runInEmulator();
+    assert.deepEqual(sent(fake, 'build_exomizer_prg')[0].bytes.slice(0, 2), [0x00, 0xC0]);
+    const { sidecars } = sent(fake, 'launch_vice')[0];
+    assert.equal(sidecars.vs, 'al C:c000 .start');
+    assert.match(sidecars.dbg, /<Block name="Main">\n {9}\$c000,\$c002/);
+  });
+
   test('the status line of the settings dialog', () => {
     updateEmulatorStatus();
     assert.equal($('emulator-status').textContent, 'VICE can only be launched from the desktop app.');

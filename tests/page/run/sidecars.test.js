@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { loadPage } from '../shell/page-fixture.js';
 import { resetDocument, has64tass, MISSING_64TASS } from '../support/asm-env.js';
-import { org, ins, label, loop, constant, table, bytes } from '../support/blocks.js';
+import { org, ins, label, loop, constant, table, bytes, ifSym, elseB, endif } from '../support/blocks.js';
 import { programSource } from '../support/to-64tass.js';
 import { doc } from '../../../page/js/model/state.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
@@ -113,6 +113,15 @@ describe('the side texts', () => {
     ]);
   });
 
+  test('a name of an inactive IF branch gives way to the active branch\'s own; a name only the inactive branch has is still listed', () => {
+    const { sym, vs } = textsOf([
+      org('C000'), ifSym('NTSC'), constant('SPEED', '3C'), ins('LDA', 'immediate', '3C'), label('wait'), label('ntscOnly'),
+      elseB(), constant('SPEED', '32'), ins('LDA', 'immediate', '32'), label('wait'), endif(), ins('RTS'),
+    ]);
+    assert.equal(sym, '.label SPEED=$0032\n.label ntscOnly=$c000\n.label wait=$c002');
+    assert.equal(vs, 'al C:0032 .SPEED\nal C:c000 .ntscOnly\nal C:c002 .wait');
+  });
+
   test('an empty program gives a debug file without sources or blocks, and empty symbol texts', () => {
     const { dbg, sym, vs } = textsOf([org('C000')]);
     assert.match(dbg, /<Sources values="INDEX,FILE">\n {3}<\/Sources>/);
@@ -159,6 +168,9 @@ describe('the page around the texts', () => {
     const cases = [
       [{ filePath: '/home/u/game.json', name: 'game.json' }, '/home/u/game.asm'],
       [{ filePath: 'C:\\c64\\intro.S', name: 'intro.S' }, 'C:\\c64\\intro.S'],
+      // ACME's sources and included parts opened in the text editor are named as they are
+      [{ filePath: '/home/u/intro.a', name: 'intro.a' }, '/home/u/intro.a'],
+      [{ filePath: '/home/u/lib.INC', name: 'lib.INC' }, '/home/u/lib.INC'],
       [{ filePath: '/home/u/noext', name: 'noext' }, '/home/u/noext'],
       [{ filePath: null, name: 'demo.json' }, 'demo.asm'],
       [{ filePath: null, name: '.json' }, 'program.asm'],

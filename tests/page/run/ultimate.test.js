@@ -84,6 +84,8 @@ describe('the connection test', () => {
     const cases = [
       [{ ok: true, info: { product: 'Ultimate 64 Elite', firmware: '3.11' } }, '✓ Ultimate 64 Elite 3.11'],
       [{ ok: true, info: { product: 'C64 Ultimate', version: '1.0.4' } }, '✓ C64 Ultimate 1.0.4'],
+      // the device's own answer
+      [{ ok: true, info: { product: 'Ultimate 64', firmware_version: '3.11', fpga_version: '11f', errors: [] } }, '✓ Ultimate 64 3.11'],
       [{ ok: true, info: { product: '', firmware: '', version: '2.1' } }, '✓ 2.1'],
       // the host makes a plain-text answer the product
       [{ ok: true, info: { product: 'U64 Elite' } }, '✓ U64 Elite'],

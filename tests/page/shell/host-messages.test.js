@@ -71,6 +71,13 @@ test('host messages in the interface language', () => {
     ['es', 'No device named c64u was found on the network.', 'No se ha encontrado ningún dispositivo llamado c64u en la red.'],
     ['de', 'The device at 10.0.0.64:1 cannot be reached or refused the connection.', 'Das Gerät unter 10.0.0.64:1 ist nicht erreichbar oder hat die Verbindung abgelehnt.'],
     ['en', 'The connection to the device at 10.0.0.64 broke off.', 'The connection to the device at 10.0.0.64 broke off.'],
+    ['de', 'Authentication failed (wrong password?)', 'Anmeldung fehlgeschlagen (falsches Passwort?)'],
+    ['hu', 'The C64 Ultimate password holds a control character (such as a line break). Enter it again in Settings.',
+      'A C64 Ultimate jelszava vezérlőkaraktert (például sortörést) tartalmaz. Add meg újra a Beállításokban.'],
+    ['nl', 'The C64 Ultimate address holds a control character (such as a line break). Enter it again in Settings.',
+      'Het adres van de C64 Ultimate bevat een stuurteken (zoals een regeleinde). Voer het opnieuw in bij Instellingen.'],
+    ['es', 'D64 mount: The device at 10.0.0.64:1 cannot be reached or refused the connection.',
+      'Montaje del D64: No se puede llegar al dispositivo en 10.0.0.64:1 o ha rechazado la conexión.'],
     // not one of the host's own: shown as it came
     ['de', 'D64 mount HTTP 500: no VICE here', 'D64 mount HTTP 500: no VICE here'],
     ['hu', '', ''],

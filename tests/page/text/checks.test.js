@@ -148,6 +148,11 @@ test('Orvane breakpoint addresses come from the .dbg rows', () => {
   // code of an included file has lines of that file: it stands for no line of the compiled one
   const included = ['$0900,$0902,1,2,', '$0903,$0905,0,2,', '$0906,$0908,1,4,', '$0909,$090A,0,6,'].join('\n');
   assert.deepEqual(_nqBreakpointAddresses({ debug: { dbg: included } }, [1, 3]), [0x0903, 0x0909]);
+  // 'cls', '', 'sub hello', '  print "hi"', 'end', '', 'gosub hello', 'print "x"': the compiler puts the
+  // subroutine behind the main program; a line without code stops at the next line that has some
+  const sub = ['    080e,0810,0,1,1,1,1', '    0811,0813,0,7,1,7,1', '    0814,081d,0,8,1,8,1', '    081f,082d,0,4,1,4,1',
+    '    081f,082e,0,3,1,3,1'].join('\n');
+  assert.deepEqual(_nqBreakpointAddresses({ debug: { dbg: sub } }, [1, 4, 5]), [0x081F, 0x0811, 0x0811]);
 });
 
 test('the block count followed through an edit is the count of the edited text', () => {

@@ -84,10 +84,15 @@ int main(int argc, char** argv) {
     const bool piped = ::fstat(STDIN_FILENO, &input) == 0 && S_ISFIFO(input.st_mode);
 
     fake_ultimate::Device device;
-    const nlohmann::json info = {{"product", product}, {"firmware", firmware}};
+    // the answers' shapes are the device's: its information names the firmware
+    // "firmware_version", and an uploaded image whose type the request does not
+    // name is refused, since the upload's file name has no extension to tell it
+    const nlohmann::json info = {
+        {"product", product}, {"firmware_version", firmware}, {"errors", nlohmann::json::array()}};
     device.route("GET", "/v1/info", {200, info.dump()});
     device.route("POST", "/v1/runners:run_prg", {200, R"({"errors":[]})"});
-    device.route("POST", "/v1/drives/a:mount", {200, R"({"errors":[]})"});
+    device.route("POST", "/v1/drives/a:mount?type=d64", {200, R"({"errors":[]})"});
+    device.route("POST", "/v1/drives/a:mount", {400, R"({"errors":["Invalid Type ''"]})"});
     if (!password.empty()) device.requirePassword(password);
     std::cout << device.host() << std::endl;
 
