@@ -113,12 +113,14 @@ export function _hgHiresFromRGB(s, rgbAt) {
 
 // ---- undo ---------------------------------------------------------------
 
+// the paper rides along: a paper change and a Koala picture's background are taken back with the pixels
 export function hgSnapshot(s) {
-  return s.multi ? { multi: true, pix: s.pix.slice() } : { multi: false, bit: s.bit.slice(), fg: s.fg.slice(), bg: s.bg.slice() };
+  return s.multi ? { multi: true, paper: s.paper, pix: s.pix.slice() } : { multi: false, paper: s.paper, bit: s.bit.slice(), fg: s.fg.slice(), bg: s.bg.slice() };
 }
 
 function restore(s, snap) {
   s.multi = snap.multi;
+  s.paper = snap.paper;
   if (snap.multi) s.pix.set(snap.pix);
   else {
     s.bit.set(snap.bit);
