@@ -222,6 +222,23 @@ export function hgPaintPoints(s, points, col) {
 }
 
 /**
+ * Erases a list of points; returns the set of changed cells. Multicolour pixels take
+ * the paper. A hi-res pixel's bit is cleared, so it shows its own cell's background:
+ * a picture read from a file or a photo gives each cell a background of its own, and
+ * painting the paper there would light the pixel and recolour the cell's ink.
+ */
+export function hgErasePoints(s, points) {
+  if (s.multi) return hgPaintPoints(s, points, s.paper);
+  const cells = new Set();
+  for (const [x, y] of points) {
+    if (x < 0 || y < 0 || x >= HG_W || y >= HG_H) continue;
+    s.bit[y * HG_W + x] = 0;
+    cells.add((y >> 3) * COLS + (x >> 3));
+  }
+  return cells;
+}
+
+/**
  * Flood fill of the start pixel's displayed colour with the ink. Visited pixels are
  * tracked, so a hi-res cell recolouring neighbours during the fill cannot loop.
  */
