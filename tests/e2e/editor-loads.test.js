@@ -19,7 +19,7 @@ const FILES = {
   'short.bin': new Uint8Array(999).fill(2),
   'half-set.bin': new Uint8Array(1000).fill(0xff),
   'counts.bin': Uint8Array.of(1, 1),
-  'sprites.bin': new Uint8Array(131).fill(0xaa),
+  'sprites.bin': new Uint8Array(130).fill(0xaa),
 };
 
 // what each editor holds, read from its module, as one text to compare
@@ -97,7 +97,7 @@ test('a file that fills part of the work is told what was read, and Ctrl+Z bring
   const cases = [
     ['char', '#char-editor-btn', 'char-editor-dialog', '#ce-load-rom', '#ce-load-file', 'half-set.bin', 'Read 1000 bytes: characters 0–124; the rest of the charset is empty', '#ce-copy-asm'],
     ['sid', '#sid-editor-btn', 'sid-editor-dialog', null, '#sid-bin-file', 'counts.bin', "Read 2 of the song's 203 bytes; the rest is empty", '#sid-tracker-wrap'],
-    ['sprite', '#sprite-editor-btn', 'sprite-editor-dialog', '#se-add', '#se-open-file', 'sprites.bin', 'Frames loaded: 2; the last 3 bytes are no whole frame', '#se-canvas'],
+    ['sprite', '#sprite-editor-btn', 'sprite-editor-dialog', '#se-add', '#se-open-file', 'sprites.bin', 'Frames loaded: 2; the last 2 bytes are no whole frame', '#se-canvas'],
   ];
   for (const [what, button, dialog, work, input, file, note, focus] of cases) {
     await open(button, dialog);

@@ -86,18 +86,12 @@ export function judgeColourMapFile(src) {
   return refuse('meColourMapSize', { n, size: MAP_CELLS, dump: COLOUR_DUMP });
 }
 
-const isSpd = (b) => b[0] === 0x53 && b[1] === 0x50 && b[2] === 0x44;
-
 /**
- * Raw sprite data, 64 bytes a frame (a lone frame may lack its unused 64th byte),
- * also behind a two-byte load address. A shorter file fills one frame; bytes after
- * the last whole frame are not read.
+ * Raw sprite data, 64 bytes a frame (a lone frame may lack its unused 64th byte).
+ * A shorter file fills one frame; bytes after the last whole frame are not read.
  */
 export function judgeSpriteFile(src) {
-  const whole = toBytes(src);
-  const saved = whole.length % SPRITE_FRAME === LOAD_ADDRESS || whole.length === SPRITE_BYTES + LOAD_ADDRESS;
-  // a SpritePad file keeps its header for the editor to refuse
-  const bytes = saved && whole.length > SPRITE_FRAME && !isSpd(whole) ? whole.subarray(LOAD_ADDRESS) : whole;
+  const bytes = toBytes(src);
   const n = bytes.length;
   if (n === 0) return refuse('gfxFileEmpty');
   if (n < SPRITE_BYTES) return accept(bytes, { key: 'seFramePartial', args: { n, size: SPRITE_BYTES } });

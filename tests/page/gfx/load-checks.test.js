@@ -62,9 +62,7 @@ const CASES = [
   ['sprite', bytes(64), null],
   ['sprite', bytes(640), null],
   ['sprite', bytes(20), 'seFramePartial', { n: 20, size: 63 }],
-  ['sprite', bytes(131), 'seFramesRest', { frames: 2, rest: 3 }],
-  ['sprite', bytes(130), null],
-  ['sprite', bytes(65), null],
+  ['sprite', bytes(130), 'seFramesRest', { frames: 2, rest: 2 }],
   ['bitmap', bytes(0), 'refused:gfxFileEmpty'],
   ...[8000, 8002, 9000, 9002, 9009, 10000, 10001, 10003, 32000, 64000].map((n) => ['bitmap', bytes(n), null]),
   ['bitmap', bytes(1), 'hgPixelsPartial', { n: 1, max: 32000 }],
@@ -117,15 +115,12 @@ test('each loader refuses what it cannot read, notes a file read in part and tak
   }
 });
 
-test('a charset, map, colour map, sprite or picture behind a load address is read without it', () => {
-  // [rule, file length]: a whole or half set, a screen, a screen with its sprite pointers, codes
-  // and colours, one sprite, two sprites
-  for (const [rule, n] of [['charset', 2050], ['charset', 1026], ['map', 1002], ['map', 1026], ['map', 2002], ['sprite', 65], ['sprite', 130]]) {
+test('a charset, map, colour map or picture behind a load address is read without it', () => {
+  // [rule, file length]: a whole or half set, a screen, a screen with its sprite pointers, codes and colours
+  for (const [rule, n] of [['charset', 2050], ['charset', 1026], ['map', 1002], ['map', 1026], ['map', 2002]]) {
     const file = Uint8Array.from({ length: n }, (_, i) => (i < 2 ? [0x00, 0x30][i] : i * 7));
     assert.deepEqual([...RULES[rule](file).bytes], [...file.subarray(2)], `${rule} of ${n} bytes`);
   }
-  const spd = Uint8Array.from({ length: 130 }, (_, i) => [0x53, 0x50, 0x44][i] ?? 0);
-  assert.equal(judgeSpriteFile(spd).bytes.length, 130, 'a SpritePad header stays for the editor to refuse');
   const colours = Uint8Array.from({ length: 1026 }, (_, i) => i);
   assert.deepEqual([...judgeColourMapFile(colours).bytes.subarray(0, 3)], [2, 3, 4]);
   const hires = Uint8Array.from({ length: 9000 }, (_, i) => (i * 13) & 0xff);
