@@ -17,7 +17,7 @@ import {
 } from '../../page/js/gfx/bitmap-model.js';
 import { runSim, hasSim } from '../page/support/c64sim.js';
 import { vicDecode } from '../page/gfx/vic-bitmap.js';
-import { gfxHome, startGfx, shot, chooseFile, waitForFile, shownColours } from './gfx-session.js';
+import { gfxHome, startGfx, shot, chooseFile, waitForFile, shownColours, drag } from './gfx-session.js';
 import {
   pageState, editorHas, pageExport, shown, samePicture, setZoom, fileMenu, rightClick, png, diffs, toast,
 } from './gfx-bitmap-session.js';
@@ -110,9 +110,11 @@ test('a PNG and a 10000-byte picture imported, exported, inserted as a loader an
   try {
     await driver.click('#hires-editor-btn');
     await driver.waitFor('return document.getElementById("hires-editor-dialog").open');
-    // the paper the 10000-byte file is read over: a right click on the palette
+    // the paper the 10000-byte file is read over: the ink made the paper (the driver's right
+    // click leaves its button held, and no later press would reach the canvas)
     const model = createBitmapState();
-    await rightClick(driver, '#hg-palette [data-color="11"]');
+    await driver.pointerClick('#hg-palette [data-color="11"]');
+    await driver.pointerClick('#hg-paper');
     hgSetPaper(model, 11);
     let page = await pageState(driver);
     assert.equal(page.paper, 11);
@@ -123,6 +125,13 @@ test('a PNG and a 10000-byte picture imported, exported, inserted as a loader an
     assert.equal(page.bg[0], 2, 'the left half became red');
     assert.equal(page.bg[39], 7, 'the top right yellow');
     assert.equal(page.bg[24 * 40 + 39], 0, 'the bottom right black');
+    // the eraser over the red cells (their background is not the paper) leaves them red
+    await driver.pointerClick('.hg-tool[data-tool="eraser"]');
+    const steps = page.undo;
+    await drag(driver, '#hg-canvas', [[(20.5 - 160) * 3, (150.5 - 100) * 3], [(40.5 - 160) * 3, (150.5 - 100) * 3]]);
+    page = await pageState(driver);
+    assert.deepEqual([page.undo - steps, page.bit.slice(150 * 320, 150 * 320 + 48).some(Boolean), page.fg[18 * 40 + 3], page.bg[18 * 40 + 3]], [1, false, 2, 2], 'erased to red');
+    await driver.pointerClick('.hg-tool[data-tool="pencil"]');
     await shot(driver, 'gfx-bitmap-png.png');
 
     // a 10000-byte file: multicolour, exported as native and as Koala byte-equal

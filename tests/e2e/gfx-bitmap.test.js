@@ -138,6 +138,14 @@ test('a picture painted with every tool, pasted, coloured, zoomed, exported in h
     page = await pageState(driver);
     assert.deepEqual([page.color, page.paper], [11, 11]);
     samePicture(page, model, 'paper button');
+    // Ctrl+Z takes the paper back with the picture; the paper swatch shows it
+    const paperSwatch = 'return getComputedStyle(document.getElementById("hg-paper-swatch")).backgroundColor';
+    await keys(driver, [CTRL, 'z']);
+    assert.deepEqual([(await pageState(driver)).paper, await driver.exec(paperSwatch)], [6, 'rgb(53, 40, 121)'], 'paper undone');
+    await keys(driver, [CTRL, 'y']);
+    page = await pageState(driver);
+    assert.equal(page.paper, 11, 'paper redone');
+    samePicture(page, model, 'paper redone');
 
     // the canvas draws the model, and the window shows it unsmoothed
     await zoomTo(driver, 1);

@@ -106,6 +106,11 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("C64 ROM charset loaded.")');
     ce = await ceState(driver);
     assert.deepEqual(ce.data.slice(8, 16), romBytes(1, 1));
+    // the ROM set replaced the drawn one: Ctrl+Z brings the drawn character back, then the ROM again
+    await keys(driver, [CTRL, 'z']);
+    assert.deepEqual((await ceState(driver)).data.slice(0, 16), [...mine.subarray(0, 8), 0, 0, 0, 0, 0, 0, 0, 0], 'ROM load undone');
+    await driver.pointerClick('#ce-load-rom');
+    await driver.waitFor(`return import('./js/gfx/char-editor.js').then((m) => m.ce._ceData[9] === ${romBytes(1, 1)[1]})`);
     await shot(driver, 'gfx-char-editor.png');
     await keys(driver, [CTRL, 'v']);
     await driver.pointerClick('#ce-file-btn');

@@ -11,7 +11,7 @@ import { _CE_COLORS, CE_PIXEL32, pixelWords, colourNameKey } from './palettes.js
 import { bindText } from '../shell/bound-texts.js';
 import {
   createBitmapState, hgWidth, HG_H, HG_W, _hgGet, hgPushUndo, hgUndo, hgRedo, hgSetPaper, hgClear, hgSetMulti,
-  hgShapePoints, hgPaintPoints, hgFill, hgCopy, hgPaste, _hgImportBytes, hgImportRGBA, hgExportFile, _hgExportKoala,
+  hgShapePoints, hgPaintPoints, hgErasePoints, hgFill, hgCopy, hgPaste, _hgImportBytes, hgImportRGBA, hgExportFile, _hgExportKoala,
   _hgExportBlocks, hgSaveToD64, hgDrawCells, HG_ALL_CELLS,
 } from './bitmap-model.js';
 import {
@@ -261,10 +261,10 @@ function selectionTo(cell) {
 }
 
 function strokeTo(s, cell) {
-  const colour = s.tool === 'eraser' ? s.paper : s.color;
   const [x0, y0] = ui.last ?? cell;
   ui.last = cell;
-  return hgPaintPoints(s, linePoints(x0, y0, cell[0], cell[1]), colour);
+  const points = linePoints(x0, y0, cell[0], cell[1]);
+  return s.tool === 'eraser' ? hgErasePoints(s, points) : hgPaintPoints(s, points, s.color);
 }
 
 const sprayAt = (s, cell) => hgPaintPoints(s, sprayPoints(cell[0], cell[1], 6 + 6 * s.sprayIntensity, s.multi ? 3 : 5), s.color);

@@ -113,12 +113,14 @@ export function _hgHiresFromRGB(s, rgbAt) {
 
 // ---- undo ---------------------------------------------------------------
 
+// the paper rides along: a paper change and a Koala picture's background are taken back with the pixels
 export function hgSnapshot(s) {
-  return s.multi ? { multi: true, pix: s.pix.slice() } : { multi: false, bit: s.bit.slice(), fg: s.fg.slice(), bg: s.bg.slice() };
+  return s.multi ? { multi: true, paper: s.paper, pix: s.pix.slice() } : { multi: false, paper: s.paper, bit: s.bit.slice(), fg: s.fg.slice(), bg: s.bg.slice() };
 }
 
 function restore(s, snap) {
   s.multi = snap.multi;
+  s.paper = snap.paper;
   if (snap.multi) s.pix.set(snap.pix);
   else {
     s.bit.set(snap.bit);
@@ -215,6 +217,23 @@ export function hgPaintPoints(s, points, col) {
   for (const [x, y] of points) {
     const cell = _hgSet(s, x, y, col);
     if (cell >= 0) cells.add(cell);
+  }
+  return cells;
+}
+
+/**
+ * Erases a list of points; returns the set of changed cells. Multicolour pixels take
+ * the paper. A hi-res pixel's bit is cleared, so it shows its own cell's background:
+ * a picture read from a file or a photo gives each cell a background of its own, and
+ * painting the paper there would light the pixel and recolour the cell's ink.
+ */
+export function hgErasePoints(s, points) {
+  if (s.multi) return hgPaintPoints(s, points, s.paper);
+  const cells = new Set();
+  for (const [x, y] of points) {
+    if (x < 0 || y < 0 || x >= HG_W || y >= HG_H) continue;
+    s.bit[y * HG_W + x] = 0;
+    cells.add((y >> 3) * COLS + (x >> 3));
   }
   return cells;
 }

@@ -181,6 +181,8 @@ export function setupCharsetCanvasEditor(page = document) {
     render();
   });
   byId('cc-multicolor')?.addEventListener('change', (ev) => {
+    // turning multicolour on rewrites every colour RAM value: Ctrl+Z brings the colours back
+    ccPushUndo(state());
     ccSetMulticolor(state(), ev.target.checked);
     refresh();
   });

@@ -167,7 +167,7 @@ export const _ceFlipH = op(charOps.flipH);
 export const _ceFlipV = op(charOps.flipV);
 export const _ceShift = (dir) => op((d, ch, mc) => charOps.shift(d, ch, mc, dir))();
 
-/** Sets all 256 characters from set 1 of the built-in glyphs, once the C64 font is there. */
+/** Sets all 256 characters from set 1 of the built-in glyphs, once the C64 font is there; Ctrl+Z takes it back as a load. */
 export async function _ceLoadRom() {
   init();
   if (!(await whenC64FontReady(doc))) {
@@ -176,7 +176,7 @@ export async function _ceLoadRom() {
   }
   const data = new Uint8Array(CHARSET_BYTES);
   for (let n = 0; n < 256; n++) data.set(packBitmap(_c64RomBitmapData(n, 1)), n * 8);
-  ce._ceData = data;
+  loadUndo.around(() => { ce._ceData = data; });
   refresh();
   showViceToast(t('ceLoadRomDone'));
   return true;

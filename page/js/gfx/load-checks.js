@@ -10,6 +10,8 @@ export const MAP_CELLS = 1000;
 export const SPRITE_FRAME = 64;
 export const SPRITE_BYTES = 63;
 const COLOUR_DUMP = 1024; // colour RAM $D800-$DBFF as a machine-code monitor saves it
+const SCREEN_DUMP = 1024; // screen RAM with the sprite pointers, $0400-$07FF
+const LOAD_ADDRESS = 2;
 
 const MAP_KINDS = new Set(['me-map', 'cc-map']);
 const CHARSET_KINDS = new Set(['ce-charset', 'cc-charset']);
@@ -40,7 +42,10 @@ export function judgeCharsetFile(src, { mapsToo = false } = {}) {
     if (payload.length === 0) return refuse('gfxFileEmpty');
     return accept(bytes, charsetNote(payload.length));
   }
-  if (bytes.length === CHARSET_SIZE + 2) return accept(bytes.subarray(2));
+  // a raw set is whole characters of 8 bytes; two more are the load address a C64 save puts first
+  if (bytes.length % 8 === LOAD_ADDRESS && bytes.length > 8 && bytes.length <= CHARSET_SIZE + LOAD_ADDRESS) {
+    return accept(bytes.subarray(LOAD_ADDRESS), charsetNote(bytes.length - LOAD_ADDRESS));
+  }
   if (bytes.length > CHARSET_SIZE) return refuse('gfxCharsetTooLong', { n: bytes.length, max: CHARSET_SIZE });
   return accept(bytes, charsetNote(bytes.length));
 }
@@ -59,11 +64,13 @@ export function judgeMapFile(src) {
     if (payload.length === 0) return refuse('gfxFileEmpty');
     return accept(bytes);
   }
-  const n = bytes.length;
+  // the screen, the screen with its sprite pointers, or codes and colours, saved behind a load address
+  const codes = [MAP_CELLS, SCREEN_DUMP, 2 * MAP_CELLS].includes(bytes.length - LOAD_ADDRESS) ? bytes.subarray(LOAD_ADDRESS) : bytes;
+  const n = codes.length;
   if (n > 2 * MAP_CELLS) return refuse('meMapTooLong', { n, max: 2 * MAP_CELLS });
-  if (n < MAP_CELLS) return accept(bytes, { key: 'meMapPartial', args: { n } });
-  if (n > MAP_CELLS && n < 2 * MAP_CELLS) return accept(bytes, { key: 'meMapNoColours', args: { n: MAP_CELLS, rest: n - MAP_CELLS } });
-  return accept(bytes);
+  if (n < MAP_CELLS) return accept(codes, { key: 'meMapPartial', args: { n } });
+  if (n > MAP_CELLS && n < 2 * MAP_CELLS) return accept(codes, { key: 'meMapNoColours', args: { n: MAP_CELLS, rest: n - MAP_CELLS } });
+  return accept(codes);
 }
 
 /**

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   createBitmapState, _hgSet, _hgGet, _hgHiresFromRGB, _hgImportBytes, _hgExportBytes, _hgExportMultiNative, _hgExportKoala,
-  _hgExportBlocks, hgSetMulti, hgFill, hgPushUndo, hgUndo, hgSetPaper, hgClear, hgCopy, hgPaste, hgSaveToD64, hgShapePoints, hgWidth,
+  _hgExportBlocks, hgSetMulti, hgFill, hgErasePoints, hgPushUndo, hgUndo, hgRedo, hgSetPaper, hgClear, hgCopy, hgPaste, hgSaveToD64, hgShapePoints, hgWidth,
   HG_H, hgDrawCells,
 } from '../../../page/js/gfx/bitmap-model.js';
 import { CE_RGB } from '../../../page/js/gfx/palettes.js';
@@ -194,6 +194,47 @@ test('paper, clear, copy and transparent paste', () => {
   assert.deepEqual([_hgGet(s, 0, 0), s.fg[0], s.bg[0]], [6, 1, 6]);
   s.selection = null;
   assert.equal(hgCopy(s), null);
+});
+
+test('the eraser clears hi-res pixels to their own cell\'s background; in multicolour it paints the paper', () => {
+  // a hi-res file: white ink on blue cells, over a black paper
+  const file = new Uint8Array(9000);
+  file.fill(0xf0, 0, 8000);
+  file.fill(0x16, 8000);
+  const s = createBitmapState();
+  _hgImportBytes(s, file);
+  assert.deepEqual(hgErasePoints(s, [[0, 0], [-1, 0], [320, 5]]), new Set([0]));
+  assert.deepEqual([_hgGet(s, 0, 0), _hgGet(s, 1, 0), _hgGet(s, 7, 0), s.fg[0], s.bg[0]], [6, 1, 6, 1, 6], 'the cell keeps its ink');
+  const m = createBitmapState();
+  hgSetMulti(m, true);
+  hgSetPaper(m, 3);
+  _hgSet(m, 5, 5, 7);
+  hgErasePoints(m, [[5, 5]]);
+  assert.equal(_hgGet(m, 5, 5), 3);
+});
+
+test('undo takes back the paper with the picture: a paper change and a Koala picture\'s background', () => {
+  const koala = new Uint8Array(10003);
+  koala[1] = 0x60;
+  koala[10002] = 5;
+  // [mode, the step as the dialog takes it]
+  const steps = [
+    ['hi-res paper', false, (s) => hgSetPaper(s, 6)],
+    ['multicolour paper', true, (s) => hgSetPaper(s, 6)],
+    ['Koala import', false, (s) => _hgImportBytes(s, koala)],
+  ];
+  for (const [what, multi, step] of steps) {
+    const s = createBitmapState();
+    hgSetMulti(s, multi);
+    hgSetPaper(s, 2);
+    hgPushUndo(s);
+    step(s);
+    assert.notEqual(s.paper, 2, what);
+    hgUndo(s);
+    assert.deepEqual([s.paper, s.multi], [2, multi], `${what}: undone`);
+    hgRedo(s);
+    assert.notEqual(s.paper, 2, `${what}: redone`);
+  }
 });
 
 test('after 41 undoable operations only 40 can be undone', () => {

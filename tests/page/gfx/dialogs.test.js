@@ -12,6 +12,7 @@ import { ce, charEditorSet } from '../../../page/js/gfx/char-editor.js';
 import { modalDialogOpen, setupDialogOpeners } from '../../../page/js/shell/dialogs.js';
 import * as mapEditor from '../../../page/js/gfx/map-editor.js';
 import * as bitmapEditor from '../../../page/js/gfx/bitmap-editor.js';
+import * as canvasEditor from '../../../page/js/gfx/canvas-editor.js';
 
 let page;
 let doc;
@@ -78,6 +79,25 @@ test('copy, paste and undo keys inside a modal editor never reach the block clip
     $('cc-canvas').dispatchEvent(new win.KeyboardEvent('keydown', { key, ctrlKey: true, bubbles: true, cancelable: true }));
   }
   assert.deepEqual(calls, []);
+});
+
+test('the canvas: Ctrl+Z after the multicolour switch brings back the colours it rewrote', () => {
+  call(openerName('charset-canvas-dialog'), () => {});
+  const s = canvasEditor.cc;
+  s.colorRam[0] = 1;
+  s.colorRam[1] = 2;
+  const box = $('cc-multicolor');
+  const toggle = (on) => {
+    box.checked = on;
+    box.dispatchEvent(new win.Event('change'));
+  };
+  toggle(true);
+  toggle(false);
+  assert.deepEqual([...s.colorRam.subarray(0, 2)], [9, 10], 'multicolour gives each colour its bit 3');
+  const undo = () => $('cc-canvas').dispatchEvent(new win.KeyboardEvent('keydown', { key: 'z', ctrlKey: true, bubbles: true, cancelable: true }));
+  undo();
+  undo();
+  assert.deepEqual([...s.colorRam.subarray(0, 2), s.multicolor, box.checked], [1, 2, false, false]);
 });
 
 test('the map editor: tools, layers and the status line reach its model', () => {

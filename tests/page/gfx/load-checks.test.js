@@ -28,6 +28,7 @@ const CASES = [
   ['charset', bytes(2048), null],
   ['charset', bytes(2050), null],
   ['charset', bytes(1000), 'gfxCharsetPartial', { n: 1000, last: 124 }],
+  ['charset', bytes(1026), 'gfxCharsetPartial', { n: 1024, last: 127 }],
   ['charset', bytes(1), 'gfxCharsetPartial', { n: 1, last: 0 }],
   ['charset', bytes(2049), 'refused:gfxCharsetTooLong', { n: 2049, max: 2048 }],
   ['charset', bytes(70000), 'refused:gfxCharsetTooLong', { n: 70000, max: 2048 }],
@@ -42,6 +43,9 @@ const CASES = [
   ['map', bytes(2000), null],
   ['map', bytes(300), 'meMapPartial', { n: 300 }],
   ['map', bytes(1024), 'meMapNoColours', { n: 1000, rest: 24 }],
+  ['map', bytes(1026), 'meMapNoColours', { n: 1000, rest: 24 }],
+  ['map', bytes(1002), null],
+  ['map', bytes(2002), null],
   ['map', bytes(2001), 'refused:meMapTooLong', { n: 2001, max: 2000 }],
   ['map', bytes(70000), 'refused:meMapTooLong', { n: 70000, max: 2000 }],
   ['map', trailer(1000, 'me-map', { color: bytes(1000, 1) }), null],
@@ -111,9 +115,12 @@ test('each loader refuses what it cannot read, notes a file read in part and tak
   }
 });
 
-test('a charset, colour map or picture behind a load address is read without it', () => {
-  const set = Uint8Array.from({ length: 2050 }, (_, i) => i * 7);
-  assert.deepEqual([...judgeCharsetFile(set).bytes], [...set.subarray(2)]);
+test('a charset, map, colour map or picture behind a load address is read without it', () => {
+  // [rule, file length]: a whole or half set, a screen, a screen with its sprite pointers, codes and colours
+  for (const [rule, n] of [['charset', 2050], ['charset', 1026], ['map', 1002], ['map', 1026], ['map', 2002]]) {
+    const file = Uint8Array.from({ length: n }, (_, i) => (i < 2 ? [0x00, 0x30][i] : i * 7));
+    assert.deepEqual([...RULES[rule](file).bytes], [...file.subarray(2)], `${rule} of ${n} bytes`);
+  }
   const colours = Uint8Array.from({ length: 1026 }, (_, i) => i);
   assert.deepEqual([...judgeColourMapFile(colours).bytes.subarray(0, 3)], [2, 3, 4]);
   const hires = Uint8Array.from({ length: 9000 }, (_, i) => (i * 13) & 0xff);
