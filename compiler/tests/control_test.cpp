@@ -92,6 +92,13 @@ std::vector<RunCase> run_cases() {
          "2\nend\n" +
              out(0, "r") + out(1, "q") + out(2, "e"),
          {0, 1, 2}},
+        {"SelectComparesWordsWithAllSixteenBits",
+         "var w: word = 300\nvar b = 44\nvar c = 0\nvar d = 0\nvar e = 0\n"
+         "select w\ncase 44\nc = 1\ncase 300\nc = 2\nend\n"
+         "w = 256\nselect w\ncase 0\nd = 1\nelse\nd = 3\nend\n"
+         "select b\ncase 300\ne = 1\ncase 44\ne = 2\nend\n" +
+             out(0, "c") + out(1, "d") + out(2, "e"),
+         {2, 3, 2}},
         {"GotoForwardAndBack",
          "var n = 0\nlabel top\ninc n\nif n == 3\ngoto done\nend\ngoto top\nlabel done\n" +
              out(0, "n"),

@@ -232,20 +232,41 @@ void ControlStatements::operator()(const st::Continue&) const {
     em.jmp(g.loops.back().next);
 }
 
+// A value or a case that may need 16 bits compares all of them, so `case 300` never takes
+// a selector of 44, nor `case 0` a word selector of 256.
 void ControlStatements::operator()(const st::Select& s) const {
-    const auto sel = zp.alloc_zp(1, msg::kSelectSlot);
+    bool wide = g.can_be_word_result(s.expr);
+    for (const Case& c : s.cases) wide = wide || g.can_be_word_result(c.value);
+    const auto sel = zp.alloc_zp(wide ? 2 : 1, msg::kSelectSlot);
     if (!sel) return;
-    g.eval_expr(s.expr);
-    em.ins(STA_ZP, *sel);
+    if (wide) {
+        g.emit_store_expr_u16(s.expr, *sel);
+    } else {
+        g.eval_expr(s.expr);
+        em.ins(STA_ZP, *sel);
+    }
     const int end = em.new_label();
     for (const Case& c : s.cases) {
         const int hit = em.new_label(), miss = em.new_label();
-        const std::uint8_t t = zp.temp();
-        g.eval_expr(c.value);
-        em.ins(STA_ZP, t);
-        em.ins(LDA_ZP, *sel);
-        em.ins(CMP_ZP, t);
-        em.branch(BEQ, hit);
+        if (wide) {
+            const std::uint8_t t = zp.temp(2);
+            const int differ = em.new_label();
+            g.emit_store_expr_u16(c.value, t);
+            em.ins(LDA_ZP, *sel);
+            em.ins(CMP_ZP, t);
+            em.branch(BNE, differ);
+            em.ins(LDA_ZP, next(*sel));
+            em.ins(CMP_ZP, next(t));
+            em.branch(BEQ, hit);
+            em.bind(differ);
+        } else {
+            const std::uint8_t t = zp.temp();
+            g.eval_expr(c.value);
+            em.ins(STA_ZP, t);
+            em.ins(LDA_ZP, *sel);
+            em.ins(CMP_ZP, t);
+            em.branch(BEQ, hit);
+        }
         em.jmp(miss);
         em.bind(hit);
         g.gen_body(c.body);
