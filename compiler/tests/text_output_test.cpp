@@ -170,6 +170,24 @@ TEST(Screen, ClearsColoursAndCells) {
     EXPECT_EQ(r.colorRam[500] & 15, 1);
 }
 
+// A cell past the 1,000 of the screen is not written: behind the screen lie the sprite
+// pointers and the program, behind colour RAM the CIA. A column from 40 on still counts on into
+// the rows below as far as the screen goes.
+TEST(Screen, CellsPastTheScreenAreLeftAlone) {
+    const c64sim::Result r = run_text(
+        "fill 2024, 16, 66\nfill 2040, 8, 77\nvar x = 0\nvar y = 24\n"
+        "for x = 0 to 255\nscreen x, y, 1, 2\ncolor screen x, y, 3\nnext\n"
+        "y = 25\nscreen 0, y, 9, 9\ny = 30\nscreen 0, y, 9\nscreen 60, 24, 9\n"
+        "screen 45, 23, 5\n");
+    for (int a = 0x07E8; a < 0x07F8; ++a) EXPECT_EQ(r.ram[a], 66) << a;
+    for (int a = 0x07F8; a < 0x0800; ++a) EXPECT_EQ(r.ram[a], 77) << a;
+    for (int col = 0; col < 40; ++col) {
+        EXPECT_EQ(r.ram[0x0400 + 960 + col], col == 5 ? 5 : 1) << col;
+        EXPECT_EQ(r.colorRam[960 + col] & 15, 3) << col;
+    }
+    EXPECT_NE(r.ram[0x0400 + 176], 9);  // where row 30 would land, its row times 10 in a byte
+}
+
 TEST(Screen, FillChardefScrollAndNumstr) {
     const c64sim::Result r = run_text(
         "fill screen 1\nfill color 2\n"
