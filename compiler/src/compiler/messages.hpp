@@ -164,6 +164,8 @@ inline constexpr std::string_view kFixedTimesWord =
     "a fixed-point value times a word-sized integer does not fit 8.8 fixed point";
 inline constexpr std::string_view kFixedDivision =
     "division by a fixed-point value is not supported";
+inline constexpr std::string_view kStringCompare =
+    "strings cannot be compared with {}: compare their characters, as in s[0] == 65";
 inline constexpr std::string_view kFloatConstantRange = "float value {} is outside 0-255.99";
 inline constexpr std::string_view kWordIntoFloat = "a word value does not fit a float (0-255.99)";
 inline constexpr std::string_view kTypeConflict =
