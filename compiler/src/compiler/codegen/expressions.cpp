@@ -332,21 +332,10 @@ void eval_binop(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin) {
     }
 }
 
+// The comparison as it is written; the comparisons follow each other in BinOp from Eq on.
 std::string_view comparison_text(BinOp o) {
-    switch (o) {
-        case BinOp::Eq:
-            return "==";
-        case BinOp::NotEq:
-            return "!=";
-        case BinOp::Lt:
-            return "<";
-        case BinOp::Gt:
-            return ">";
-        case BinOp::LtEq:
-            return "<=";
-        default:
-            return ">=";
-    }
+    static constexpr std::string_view kTexts[] = {"==", "!=", "<", ">", "<=", ">="};
+    return kTexts[static_cast<int>(o) - static_cast<int>(BinOp::Eq)];
 }
 
 void eval_compare(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin) {
