@@ -95,7 +95,7 @@ export const _NQ_COMMAND_REFERENCE = Object.freeze([
   { name: "badlines", syntax: "badlines [on | off]", description: "Stops or allows the VIC-II's character fetch lines." },
   { name: "speed", syntax: "speed value | max | off", description: "Sets the speed of a turbo cartridge or C64 Ultimate." },
   { name: "fast", syntax: "cls fast", description: "The quick form of cls that writes screen memory directly." },
-  { name: "getch", syntax: "getch", description: "Gives the code of the key pressed, or 0 when none is." },
+  { name: "getch", syntax: "getch", description: "Waits for a key and gives its code; RUN/STOP is passed over." },
   { name: "inkey", syntax: "inkey()", description: "Gives the code of the key pressed, or 0, without waiting." },
   { name: "waitkey", syntax: "waitkey()", description: "Waits until a key is held down and gives the keyboard matrix value: 255 with a bit cleared per column with a key down (Q gives 191), not the key's character." },
   { name: "joy", syntax: "joy(port)", description: "Reads the joystick in port 1 or 2 as bits: up, down, left, right, fire." },
