@@ -175,6 +175,8 @@ inline constexpr std::string_view kForFromAboveTo =
     "count down";
 inline constexpr std::string_view kForByteBound =
     "for-loop: {} does not fit the byte variable '{}' (0-255) \u2014 declare it 'var {}: word'";
+inline constexpr std::string_view kForStepZero =
+    "for-loop: step 0 never reaches the limit \u2014 use 'loop' for a loop without end";
 inline constexpr std::string_view kBreakOutsideLoop = "break outside a loop";
 inline constexpr std::string_view kContinueOutsideLoop = "continue outside a loop";
 inline constexpr std::string_view kRecursion =
