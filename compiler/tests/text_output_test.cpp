@@ -86,6 +86,8 @@ TEST(Printing, CharactersSentToChrout) {
         {"var w: word = 1000\nprint hex(w), \" \", bin(w);", "03E8 0000001111101000"},
         {"print str$(7);", "007"},
         {"print str$(1), str$(255);", "001255"},
+        {"var w: word = 1000\nprint str$(w), \" \", str$(w + 60000);", "01000 61000"},
+        {"var w: word = 7\nprint \"S\" + str$(w);", "S00007"},
         {"print \"[\", spc(0), \"]\", spc(3), \"!\";", "[]   !"},
         {"print chr$(65), chr$(13);", "A\r"},
         {"var n = 42\nprint \"N=\" + n;", "N=42"},

@@ -125,14 +125,15 @@ void print_decimal(Emitter& em, ZeroPage& zp, std::uint8_t value) {
     em.ins16(JSR, kChrout);
 }
 
-void print_decimal_word(Emitter& em, ZeroPage& zp, std::uint8_t value) {
+// With `zeros` all five digits print, leading zeros included (str$ of a word).
+void print_decimal_word(Emitter& em, ZeroPage& zp, std::uint8_t value, bool zeros = false) {
     const std::uint8_t t = zp.temp(3);
     const std::uint8_t t_hi = zp_plus(t, 1), leading = zp_plus(t, 2);
     em.ins(LDA_ZP, value);
     em.ins(STA_ZP, t);
     em.ins(LDA_ZP, zp_plus(value, 1));
     em.ins(STA_ZP, t_hi);
-    em.ins(LDA_IMM, 1);
+    em.ins(LDA_IMM, zeros ? 0 : 1);
     em.ins(STA_ZP, leading);
     for (const std::uint16_t divisor : {10000, 1000, 100, 10}) {
         const std::uint8_t d = zp.temp();
@@ -337,6 +338,12 @@ void Codegen::print_single_arg(const Expr& expr) {
             eval_expr(*e.arg);
             em.ins16(JSR, kChrout);
         } else if constexpr (std::is_same_v<T, ex::StrN>) {
+            // A byte's text has three digits ("007"), a word's five ("01000").
+            if (is_word_number(*e.arg)) {
+                const std::uint8_t t = zp.temp(2);
+                emit_store_expr_u16(*e.arg, t);
+                return print_decimal_word(em, zp, t, true);
+            }
             eval_expr(expr);
             if (zp.slots.strn_zp) print_str_via_ptr(em, *zp.slots.strn_zp);
         } else if constexpr (std::is_same_v<T, ex::Spc>) {
