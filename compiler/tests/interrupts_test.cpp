@@ -275,5 +275,17 @@ TEST(Handlers, ForwardSubsAndTheirTemporaries) {
               "SUB is not re-entrant, so give the handler its own SUB");
 }
 
+// Only the raster line's low byte reaches the compare register: a literal past 255 is told.
+TEST(Handlers, ARasterLinePast255IsTold) {
+    const CompileResult r = compile_with_path(
+        "sub t()\n  irq_exit\nend\nirq t, 300\nirq t, 255\nwait raster 256\nwait raster 0\n", {},
+        std::nullopt);
+    EXPECT_EQ(errors_of(r),
+              (std::vector<std::string>{
+                  "line 4: irq: raster line 300 is past 255: only lines 0-255 can be chosen",
+                  "line 6: wait raster: raster line 256 is past 255: only lines 0-255 can be "
+                  "chosen"}));
+}
+
 }  // namespace interrupts_test
 }  // namespace orvane

@@ -177,6 +177,8 @@ inline constexpr std::string_view kForByteBound =
     "for-loop: {} does not fit the byte variable '{}' (0-255) \u2014 declare it 'var {}: word'";
 inline constexpr std::string_view kForStepZero =
     "for-loop: step 0 never reaches the limit \u2014 use 'loop' for a loop without end";
+inline constexpr std::string_view kRasterLinePast255 =
+    "{}: raster line {} is past 255: only lines 0-255 can be chosen";
 inline constexpr std::string_view kBreakOutsideLoop = "break outside a loop";
 inline constexpr std::string_view kContinueOutsideLoop = "continue outside a loop";
 inline constexpr std::string_view kRecursion =
