@@ -3,7 +3,6 @@
 // converted at run time by repeated subtraction; the value is always copied into a temporary
 // first, so printing never changes a variable.
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
