@@ -93,6 +93,28 @@ end
     }
 }
 
+// A raster handler installed before: the timer's handler takes the vector and is called by the
+// timer alone, not once a frame by the raster interrupt as well.
+TEST(TimerHandler, TakesOverFromARasterHandler) {
+    const auto runs = run_with_interrupts(R"(var n = 0
+irq frame, 100
+cia_timer 19656, tick
+while n < 50
+end
+sub frame()
+  irq_exit
+end
+sub tick()
+  n = n + 1
+  irq_exit
+end
+)");
+    for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
+        EXPECT_EQ(r->vic[0x1A] & 0x01, 0);
+        EXPECT_NEAR(static_cast<double>(r->cycles), 50.0 * 19657, 2 * 19657.0);
+    }
+}
+
 // The main loop holds A, X and Y fixed and checks them 65,536 times while a CIA 2 timer fires
 // an NMI every 3,000 cycles, whose handler changes all three.
 TEST(NmiHandler, TheInterruptedProgramKeepsItsRegisters) {

@@ -225,8 +225,14 @@ void InterruptStatements::operator()(const st::NmiExit&) const {
     em.ins(RTI);
 }
 
+// The raster source goes off too: the timer's handler takes over the shared vector, and a
+// raster interrupt left on would call it once a frame on top of the timer.
 void InterruptStatements::operator()(const st::CiaTimer& s) const {
     cia1_sources_off(em);
+    em.ins(LDA_IMM, 0);
+    em.ins16(STA_ABS, c64::kVicIrqMask);
+    em.ins16(LDA_ABS, c64::kVicIrqFlags);
+    em.ins16(STA_ABS, c64::kVicIrqFlags);
     const std::uint8_t t = zp.temp(2);
     g.emit_store_expr_u16(s.period, t);
     em.ins(LDA_ZP, t);
