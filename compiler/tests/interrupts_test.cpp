@@ -76,42 +76,20 @@ TEST(RasterHandler, LiteralWordVariableAndExpressionAddresses) {
     }
 }
 
+// Also after a raster handler: the timer's handler takes the vector and is called by the timer
+// alone, not once a frame by the raster interrupt as well.
 TEST(TimerHandler, NineteenThousandCyclesGiveFiftyCallsASecond) {
-    const auto runs = run_with_interrupts(R"(var n = 0
-cia_timer 19656, tick
-while n < 50
-end
-sub tick()
-  n = n + 1
-  irq_exit
-end
-)");
-    for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
-        EXPECT_EQ(r->cia1[4], 0xC8);
-        EXPECT_EQ(r->cia1[5], 0x4C);
-        EXPECT_NEAR(static_cast<double>(r->cycles), 50.0 * 19657, 19657.0);
-    }
-}
-
-// A raster handler installed before: the timer's handler takes the vector and is called by the
-// timer alone, not once a frame by the raster interrupt as well.
-TEST(TimerHandler, TakesOverFromARasterHandler) {
-    const auto runs = run_with_interrupts(R"(var n = 0
-irq frame, 100
-cia_timer 19656, tick
-while n < 50
-end
-sub frame()
-  irq_exit
-end
-sub tick()
-  n = n + 1
-  irq_exit
-end
-)");
-    for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
-        EXPECT_EQ(r->vic[0x1A] & 0x01, 0);
-        EXPECT_NEAR(static_cast<double>(r->cycles), 50.0 * 19657, 2 * 19657.0);
+    for (const std::string before : {"", "irq frame, 100\n"}) {
+        const auto runs = run_with_interrupts("var n = 0\n" + before +
+                                              "cia_timer 19656, tick\nwhile n < 50\nend\n"
+                                              "sub frame()\n  irq_exit\nend\n"
+                                              "sub tick()\n  n = n + 1\n  irq_exit\nend\n");
+        for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
+            EXPECT_EQ(r->cia1[4], 0xC8) << before;
+            EXPECT_EQ(r->cia1[5], 0x4C) << before;
+            EXPECT_EQ(r->vic[0x1A] & 0x01, 0) << before;
+            EXPECT_NEAR(static_cast<double>(r->cycles), 50.0 * 19657, 19657.0) << before;
+        }
     }
 }
 
