@@ -44,7 +44,7 @@ export const _NQ_COMMAND_REFERENCE = Object.freeze([
   { name: "data", syntax: "data value [, value ...]\nread variable", description: "Stores a table of numbers in the program; read takes the next one." },
   { name: "reu", syntax: "reu stash | fetch | swap c64 address, bank, reu address, length", description: "Moves memory to, from or swaps it with a RAM expansion unit." },
   { name: "turbo", syntax: "turbo on | off\nspeed mhz", description: "Controls C64 Ultimate/SuperCPU acceleration." },
-  { name: "wait", syntax: "wait frames\nwait raster line\nwait key", description: "Waits a number of frames, for a raster line, or for a key." },
+  { name: "wait", syntax: "wait lines\nwait raster line\nwait key", description: "Waits while the beam passes a number of raster lines (delay counts frames), for a raster line, or for a key." },
   { name: "bye", syntax: "bye", description: "Ends the program and returns to BASIC." },
   { name: "exit", syntax: "exit", description: "Another name for bye: ends the program." },
   { name: "comments", syntax: "# comment\nstatement  # comment", description: "Text after a # up to the end of the line is ignored, on a line of its own or after a statement." },
