@@ -104,7 +104,7 @@ export const _NQ_COMMAND_REFERENCE = Object.freeze([
   { name: "turbo detect", syntax: "turbo()", description: "Tells whether a turbo cartridge or C64 Ultimate is there." },
   { name: "types", syntax: "int | word | float | string | array | array_word", description: "Orvane variable and array types." },
   { name: "string conversion", syntax: "str$(value)\nval(text)\nstr_to_int(text)", description: "Turns a number into text and text into a number." },
-  { name: "numstr", syntax: "numstr variable, address", description: "Writes a number as decimal digits to memory." },
+  { name: "numstr", syntax: "numstr variable, address", description: "Writes a byte's value to memory as three decimal digits and a closing 0 (5 gives 005); of a word, its low byte." },
   { name: "string functions", syntax: "len(text)\nasc(text)\nchr$(code)", description: "Gives the length of a text, the code of its first character, or a one-character text." },
   { name: "math", syntax: "abs(v) | min(a, b) | max(a, b) | sgn(v) | clamp(v, low, high)", description: "Absolute value, smaller and larger of two, sign, and a value held between limits." },
   { name: "random", syntax: "rnd()\nrnd(limit)", description: "Gives a random byte, or a random number below a limit." },
