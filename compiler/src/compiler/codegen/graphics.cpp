@@ -283,20 +283,52 @@ void GraphicsStatements::operator()(const st::DrawMem& s) const {
 
 namespace {
 
+// A: a pixel coordinate the routines take as one byte. One that can be a word is taken with 16
+// bits, and from 256 on it is off every screen: then to `off`, so that its low byte does not
+// draw the pixel somewhere else on the screen.
+void coordinate_byte(Codegen& g, Emitter& em, ZeroPage& zp, const Expr& e, int off) {
+    if (!g.can_be_word_result(e)) return g.eval_expr(e);
+    const std::uint8_t t = zp.temp(2);
+    const int on = em.new_label();
+    g.emit_store_expr_u16(e, t);
+    em.ins(LDA_ZP, next(t));
+    em.branch(BEQ, on);
+    em.jmp(off);
+    em.bind(on);
+    em.ins(LDA_ZP, t);
+}
+
 // y into P+2, then x into P, P+1 (y first), and the call. An x that can be a word is taken
 // with 16 bits, computed ones included.
 void plot_call(Codegen& g, Emitter& em, ZeroPage& zp, Placement& placed, const Expr& x,
                const Expr& y, Routine routine) {
     if (!zp.slots.plot_zp) return;  // zero page was full: that has its message
     const std::uint8_t p = *zp.slots.plot_zp;
-    g.emit_store_expr_u8(y, next(p, 2));
+    const int off = em.new_label();
+    coordinate_byte(g, em, zp, y, off);
+    em.ins(STA_ZP, next(p, 2));
     g.emit_store_expr_u16(x, p);
     placed.call_routine(em, routine);
+    em.bind(off);
 }
 
-// x into Y (and A), y into X, and the call.
-void block_plot_call(Codegen& g, Emitter& em, Placement& placed, const Expr& x, const Expr& y,
-                     Routine routine) {
+// x into Y (and A), y into X, and the call. With a coordinate that can be a word, x waits in a
+// temporary instead of on the stack, which a coordinate off the screen leaves at once.
+void block_plot_call(Codegen& g, Emitter& em, ZeroPage& zp, Placement& placed, const Expr& x,
+                     const Expr& y, Routine routine) {
+    if (g.can_be_word_result(x) || g.can_be_word_result(y)) {
+        const std::uint8_t t = zp.temp();
+        const int off = em.new_label();
+        coordinate_byte(g, em, zp, x, off);
+        em.ins(STA_ZP, t);
+        coordinate_byte(g, em, zp, y, off);
+        em.ins(TAX);
+        em.ins(LDY_ZP, t);
+        em.ins(LDA_ZP, t);
+        placed.call_routine(em, routine);
+        em.bind(off);
+        return;
+    }
     g.eval_expr(x);
     em.ins(PHA);
     g.eval_expr(y);
@@ -377,19 +409,23 @@ void GraphicsStatements::operator()(const st::PlotXor& s) const {
     plot_call(g, em, zp, placed, s.x, s.y, Routine::PlotXor);
 }
 void GraphicsStatements::operator()(const st::Plot4& s) const {
-    block_plot_call(g, em, placed, s.x, s.y, Routine::Plot4);
+    block_plot_call(g, em, zp, placed, s.x, s.y, Routine::Plot4);
 }
 void GraphicsStatements::operator()(const st::Plot4Erase& s) const {
-    block_plot_call(g, em, placed, s.x, s.y, Routine::Plot4Erase);
+    block_plot_call(g, em, zp, placed, s.x, s.y, Routine::Plot4Erase);
 }
 
 void GraphicsStatements::operator()(const st::Mplot& s) const {
     if (!zp.slots.mplot_zp) return;  // zero page was full: that has its message
     const std::uint8_t m = *zp.slots.mplot_zp;
-    g.emit_store_expr_u8(s.x, m);
-    g.emit_store_expr_u8(s.y, next(m));
+    const int off = em.new_label();
+    coordinate_byte(g, em, zp, s.x, off);
+    em.ins(STA_ZP, m);
+    coordinate_byte(g, em, zp, s.y, off);
+    em.ins(STA_ZP, next(m));
     g.emit_store_expr_u8(s.color, next(m, 2));
     placed.call_routine(em, Routine::Mplot);
+    em.bind(off);
 }
 
 }  // namespace orvane::codegen
