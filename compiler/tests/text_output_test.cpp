@@ -185,7 +185,7 @@ TEST(Screen, CellsPastTheScreenAreLeftAlone) {
         "fill 2024, 16, 66\nfill 2040, 8, 77\nvar x = 0\nvar y = 24\n"
         "for x = 0 to 255\nscreen x, y, 1, 2\ncolor screen x, y, 3\nnext\n"
         "y = 25\nscreen 0, y, 9, 9\ny = 30\nscreen 0, y, 9\nscreen 60, 24, 9\n"
-        "screen 45, 23, 5\n");
+        "screen 45, 23, 5\nvar w: word = 300\nscreen w, 0, 9\ncolor screen w, 1, 9\n");
     for (int a = 0x07E8; a < 0x07F8; ++a) EXPECT_EQ(r.ram[a], 66) << a;
     for (int a = 0x07F8; a < 0x0800; ++a) EXPECT_EQ(r.ram[a], 77) << a;
     for (int col = 0; col < 40; ++col) {
@@ -193,6 +193,8 @@ TEST(Screen, CellsPastTheScreenAreLeftAlone) {
         EXPECT_EQ(r.colorRam[960 + col] & 15, 3) << col;
     }
     EXPECT_NE(r.ram[0x0400 + 176], 9);  // where row 30 would land, its row times 10 in a byte
+    EXPECT_NE(r.ram[0x0400 + 44], 9);   // where column 300 would land, its low byte
+    EXPECT_NE(r.colorRam[84] & 15, 9);
 }
 
 TEST(Screen, FillChardefScrollAndNumstr) {

@@ -9,6 +9,20 @@
 
 namespace orvane::codegen {
 
+// The routines and the screen take a coordinate as one byte: a word's low byte would put the
+// pixel or cell somewhere else on the screen.
+void Codegen::eval_coordinate(const Expr& expr, int off) {
+    if (!can_be_word_result(expr)) return eval_expr(expr);
+    const std::uint8_t t = zp.temp(2);
+    const int on = em.new_label();
+    emit_store_expr_u16(expr, t);
+    em.ins(LDA_ZP, next(t));
+    em.branch(BEQ, on);
+    em.jmp(off);
+    em.bind(on);
+    em.ins(LDA_ZP, t);
+}
+
 namespace {
 
 constexpr std::uint16_t kBlockCharset = 0x2800;
@@ -283,21 +297,6 @@ void GraphicsStatements::operator()(const st::DrawMem& s) const {
 
 namespace {
 
-// A: a pixel coordinate the routines take as one byte. One that can be a word is taken with 16
-// bits, and from 256 on it is off every screen: then to `off`, so that its low byte does not
-// draw the pixel somewhere else on the screen.
-void coordinate_byte(Codegen& g, Emitter& em, ZeroPage& zp, const Expr& e, int off) {
-    if (!g.can_be_word_result(e)) return g.eval_expr(e);
-    const std::uint8_t t = zp.temp(2);
-    const int on = em.new_label();
-    g.emit_store_expr_u16(e, t);
-    em.ins(LDA_ZP, next(t));
-    em.branch(BEQ, on);
-    em.jmp(off);
-    em.bind(on);
-    em.ins(LDA_ZP, t);
-}
-
 // y into P+2, then x into P, P+1 (y first), and the call. An x that can be a word is taken
 // with 16 bits, computed ones included.
 void plot_call(Codegen& g, Emitter& em, ZeroPage& zp, Placement& placed, const Expr& x,
@@ -305,7 +304,7 @@ void plot_call(Codegen& g, Emitter& em, ZeroPage& zp, Placement& placed, const E
     if (!zp.slots.plot_zp) return;  // zero page was full: that has its message
     const std::uint8_t p = *zp.slots.plot_zp;
     const int off = em.new_label();
-    coordinate_byte(g, em, zp, y, off);
+    g.eval_coordinate(y, off);
     em.ins(STA_ZP, next(p, 2));
     g.emit_store_expr_u16(x, p);
     placed.call_routine(em, routine);
@@ -319,9 +318,9 @@ void block_plot_call(Codegen& g, Emitter& em, ZeroPage& zp, Placement& placed, c
     if (g.can_be_word_result(x) || g.can_be_word_result(y)) {
         const std::uint8_t t = zp.temp();
         const int off = em.new_label();
-        coordinate_byte(g, em, zp, x, off);
+        g.eval_coordinate(x, off);
         em.ins(STA_ZP, t);
-        coordinate_byte(g, em, zp, y, off);
+        g.eval_coordinate(y, off);
         em.ins(TAX);
         em.ins(LDY_ZP, t);
         em.ins(LDA_ZP, t);
@@ -419,9 +418,9 @@ void GraphicsStatements::operator()(const st::Mplot& s) const {
     if (!zp.slots.mplot_zp) return;  // zero page was full: that has its message
     const std::uint8_t m = *zp.slots.mplot_zp;
     const int off = em.new_label();
-    coordinate_byte(g, em, zp, s.x, off);
+    g.eval_coordinate(s.x, off);
     em.ins(STA_ZP, m);
-    coordinate_byte(g, em, zp, s.y, off);
+    g.eval_coordinate(s.y, off);
     em.ins(STA_ZP, next(m));
     g.emit_store_expr_u8(s.color, next(m, 2));
     placed.call_routine(em, Routine::Mplot);

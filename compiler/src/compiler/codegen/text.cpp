@@ -102,7 +102,7 @@ void emit_cell_pointer(Codegen& g, Emitter& em, const Expr& col, std::uint8_t t,
     em.jmp(off);
     em.bind(row_on);
     emit_screen_row_offset(em, t);
-    g.eval_expr(col);
+    g.eval_coordinate(col, off);
     em.ins(CLC);
     em.ins(ADC_ZP, zp_plus(t, 2));
     em.ins(STA_ZP, zp_plus(t, 2));
@@ -179,7 +179,7 @@ void TextStatements::operator()(const st::Screen& s) const {
     const int off = em.new_label();
     g.eval_expr(s.char_expr);
     em.ins(STA_ZP, zp_plus(t, 4));
-    g.eval_expr(s.row);
+    g.eval_coordinate(s.row, off);
     emit_cell_pointer(g, em, s.col, t, c64::kScreenRam, off);
     em.ins(LDA_ZP, zp_plus(t, 4));
     em.ins(LDY_IMM, 0);
@@ -206,7 +206,7 @@ void TextStatements::operator()(const st::ColorScreen& s) const {
     }
     const std::uint8_t t = zp.temp(4);
     const int off = em.new_label();
-    g.eval_expr(s.row);
+    g.eval_coordinate(s.row, off);
     emit_cell_pointer(g, em, s.col, t, c64::kColorRam, off);
     g.eval_expr(s.color);
     em.ins(LDY_IMM, 0);
