@@ -106,7 +106,7 @@ export const _NQ_COMMAND_REFERENCE = Object.freeze([
   { name: "string conversion", syntax: "str$(value)\nval(text)\nstr_to_int(text)", description: "Turns a number into text and text into a number." },
   { name: "numstr", syntax: "numstr variable, address", description: "Writes a byte's value to memory as three decimal digits and a closing 0 (5 gives 005); of a word, its low byte." },
   { name: "string functions", syntax: "len(text)\nasc(text)\nchr$(code)", description: "Gives the length of a text, the code of its first character, or a one-character text." },
-  { name: "math", syntax: "abs(v) | min(a, b) | max(a, b) | sgn(v) | clamp(v, low, high)", description: "Absolute value, smaller and larger of two, sign, and a value held between limits." },
+  { name: "math", syntax: "abs(v) | min(a, b) | max(a, b) | sgn(v) | clamp(v, low, high)", description: "Absolute value, smaller and larger of two, sign, and a value held between limits. abs and sgn read a byte as signed, 128 to 255 being -128 to -1: abs(200) is 56 and sgn(200) is 255." },
   { name: "random", syntax: "rnd()\nrnd(limit)", description: "Gives a random byte, or a random number below a limit." },
   { name: "trigonometry", syntax: "sin(angle)\ncos(angle)", description: "Sine and cosine from a table, for angles of 0 to 255 around the full turn." },
   { name: "number formatting", syntax: "hex(value)\nbin(value)", description: "Gives a number as hexadecimal or binary digits." },
