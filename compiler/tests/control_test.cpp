@@ -92,6 +92,13 @@ std::vector<RunCase> run_cases() {
          "2\nend\n" +
              out(0, "r") + out(1, "q") + out(2, "e"),
          {0, 1, 2}},
+        {"SelectComparesWordsWithAllSixteenBits",
+         "var w: word = 300\nvar b = 44\nvar c = 0\nvar d = 0\nvar e = 0\n"
+         "select w\ncase 44\nc = 1\ncase 300\nc = 2\nend\n"
+         "w = 256\nselect w\ncase 0\nd = 1\nelse\nd = 3\nend\n"
+         "select b\ncase 300\ne = 1\ncase 44\ne = 2\nend\n" +
+             out(0, "c") + out(1, "d") + out(2, "e"),
+         {2, 3, 2}},
         {"GotoForwardAndBack",
          "var n = 0\nlabel top\ninc n\nif n == 3\ngoto done\nend\ngoto top\nlabel done\n" +
              out(0, "n"),
@@ -145,6 +152,11 @@ std::vector<RunCase> run_cases() {
                          "\nvar n = 0\nfor i = a to l step t\ninc n\nnext\n" + out(0, "n"),
                      {m.count}});
     }
+    c.push_back({"ForFloatCountsItsIntegerPart",
+                 "var f: float = 0.5\nvar n = 0\nvar t = 0\nfor f = 1 to 3\ninc n\n"
+                 "t = t + int(f)\nnext\n" +
+                     out(0, "n") + out(1, "t") + out16(2, "f"),
+                 {3, 6, 0x00, 0x04}});
     c.push_back(for_case("For1To10", 1, 10, std::nullopt, false));
     c.push_back(for_case("For0To20Step2", 0, 20, 2, false));
     c.push_back(for_case("For10To1StepMinus1", 10, 1, -1, false));
@@ -408,6 +420,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "var i = 0\nfor i = 0 to 1000\nnext\n",
                     {"line 2: for-loop: 1000 does not fit the byte variable 'i' (0-255) \u2014 "
                      "declare it 'var i: word'"}},
+        MessageCase{"ForStepZero",
+                    "var i = 0\nfor i = 1 to 10 step 0\nnext\n",
+                    {"line 2: for-loop: step 0 never reaches the limit \u2014 use 'loop' for a "
+                     "loop without end"}},
         MessageCase{"ForWordToTheTop", "var i: word = 0\nfor i = 0 to 65535\nbreak\nnext\n", {}},
         MessageCase{"BreakOutsideLoop", "break\n", {"line 1: break outside a loop"}},
         MessageCase{"ContinueOutsideLoop",

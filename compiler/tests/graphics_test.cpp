@@ -359,7 +359,10 @@ TEST(Plot, DrawsNothingOffTheScreen) {
     const Runs runs = run_guarded(
         "var x: word = 320\nplot x, 0\nplot 0, 200\nplot 319, 255\nplot 65535, 0\n"
         "plot xor 512, 10\nplot erase 320, 199\nmplot 160, 0, 3\nmplot 0, 200, 3\n"
-        "plot4 80, 0\nplot4 0, 50\nplot4 erase 255, 255\n",
+        "plot4 80, 0\nplot4 0, 50\nplot4 erase 255, 255\n"
+        // a coordinate that is a word from 256 on: its low byte must not draw elsewhere
+        "var y: word = 300\nplot 10, y\nplot xor 20, y + 1\nplot erase 30, y\nmplot y, 5, 3\n"
+        "mplot 5, y, 3\nplot4 y, 1\nplot4 1, y\nplot4 erase y - 250, y\npaint 40, y\n",
         {{0x0000, 0x01FF}});
     EXPECT_EQ(runs.plain.exit, c64sim::Exit::Returned);
 }

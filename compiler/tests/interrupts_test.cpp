@@ -76,20 +76,20 @@ TEST(RasterHandler, LiteralWordVariableAndExpressionAddresses) {
     }
 }
 
+// Also after a raster handler: the timer's handler takes the vector and is called by the timer
+// alone, not once a frame by the raster interrupt as well.
 TEST(TimerHandler, NineteenThousandCyclesGiveFiftyCallsASecond) {
-    const auto runs = run_with_interrupts(R"(var n = 0
-cia_timer 19656, tick
-while n < 50
-end
-sub tick()
-  n = n + 1
-  irq_exit
-end
-)");
-    for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
-        EXPECT_EQ(r->cia1[4], 0xC8);
-        EXPECT_EQ(r->cia1[5], 0x4C);
-        EXPECT_NEAR(static_cast<double>(r->cycles), 50.0 * 19657, 19657.0);
+    for (const std::string before : {"", "irq frame, 100\n"}) {
+        const auto runs = run_with_interrupts("var n = 0\n" + before +
+                                              "cia_timer 19656, tick\nwhile n < 50\nend\n"
+                                              "sub frame()\n  irq_exit\nend\n"
+                                              "sub tick()\n  n = n + 1\n  irq_exit\nend\n");
+        for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
+            EXPECT_EQ(r->cia1[4], 0xC8) << before;
+            EXPECT_EQ(r->cia1[5], 0x4C) << before;
+            EXPECT_EQ(r->vic[0x1A] & 0x01, 0) << before;
+            EXPECT_NEAR(static_cast<double>(r->cycles), 50.0 * 19657, 19657.0) << before;
+        }
     }
 }
 
@@ -273,6 +273,18 @@ TEST(Handlers, ForwardSubsAndTheirTemporaries) {
     EXPECT_EQ(errors_of(shared)[0],
               "line 3: 'helper' runs inside an interrupt handler and is also called outside it: a "
               "SUB is not re-entrant, so give the handler its own SUB");
+}
+
+// Only the raster line's low byte reaches the compare register: a literal past 255 is told.
+TEST(Handlers, ARasterLinePast255IsTold) {
+    const CompileResult r = compile_with_path(
+        "sub t()\n  irq_exit\nend\nirq t, 300\nirq t, 255\nwait raster 256\nwait raster 0\n", {},
+        std::nullopt);
+    EXPECT_EQ(errors_of(r),
+              (std::vector<std::string>{
+                  "line 4: irq: raster line 300 is past 255: only lines 0-255 can be chosen",
+                  "line 6: wait raster: raster line 256 is past 255: only lines 0-255 can be "
+                  "chosen"}));
 }
 
 }  // namespace interrupts_test

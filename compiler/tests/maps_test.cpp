@@ -107,6 +107,23 @@ TEST(Maps, SetChangesWhatTheNextDrawShows) {
     }
 }
 
+// The map's bytes lie inside the program: a cell past the last one is not written.
+TEST(Maps, SetPastTheLastCellLeavesTheProgramAlone) {
+    const MapModel small{4, 3, true};
+    const auto runs = run_program(
+        "map load \"m.bin\"\nvar x = 0\nvar y = 200\nfor x = 0 to 255\nmap set x, 2, 0\n"
+        "map set color x, 2, 0\nnext\nmap set 0, y, 0\nmap set 3, 2, 66\n"
+        "map set color 3, 2, 5\npoke $C000, map_tile(3, 2)\npoke $C001, map_color(3, 2)\n"
+        "poke $C002, map_tile(0, 2)\npoke $C003, map_tile(3, 1)\n",
+        {}, {}, {{"m.bin", small.file()}});
+    for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
+        EXPECT_EQ(r->ram[0xC000], 66);
+        EXPECT_EQ(r->ram[0xC001], 5);
+        EXPECT_EQ(r->ram[0xC002], 0);
+        EXPECT_EQ(r->ram[0xC003], small.code(3, 1));
+    }
+}
+
 TEST(Maps, ASecondLoadTakesOver) {
     const MapModel second{45, 30, false};
     const auto runs = run_program("map load \"a.bin\"\nmap load \"b.bin\"\nmap draw 2, 1\n", {}, {},

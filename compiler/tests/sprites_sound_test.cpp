@@ -55,6 +55,16 @@ TEST(Sprites, PositionsPointersAndFlags) {
     }
 }
 
+// A run-time sprite number from 8 on has no pointer to set; the bytes behind the eight
+// pointers are the program's own.
+TEST(Sprites, FrameOfASpriteNumberPastSevenChangesNothing) {
+    const auto runs = test::run_in_both_machines(
+        "fill 2040, 8, 77\nvar i = 0\nfor i = 8 to 255\nsprite_frame i, $2000\nnext\n"
+        "var k = 3\nsprite_frame k, $2000, 1\n");
+    for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
+        for (int n = 0; n < 8; ++n) EXPECT_EQ(r->ram[0x07F8 + n], n == 3 ? 0x81 : 77) << n;
+}
+
 // SPRDEF placed at a chosen address: the jump over the slot, the padding to a multiple of 64,
 // the 63 image bytes cut or filled with zeros, a zero, and the pointer store.
 TEST(Sprites, ImagesPlacedInTheCode) {

@@ -79,8 +79,15 @@ TEST(Printing, CharactersSentToChrout) {
         {"print dec(42, 4);", "  42"},
         {"print dec(123, 2);", "123"},
         {"print dec(0, 0);", "0"},
+        {"var w: word = 1000\nprint dec(w, 6);", "  1000"},
+        {"var w: word = 65535\nprint dec(w, 3);", "65535"},
+        {"var w: word = 7\nprint dec(w, 2), dec(w + 200, 4);", " 7 207"},
+        {"var a = 200\nprint dec(a * 300, 6);", " 60000"},
+        {"var w: word = 1000\nprint hex(w), \" \", bin(w);", "03E8 0000001111101000"},
         {"print str$(7);", "007"},
         {"print str$(1), str$(255);", "001255"},
+        {"var w: word = 1000\nprint str$(w), \" \", str$(w + 60000);", "01000 61000"},
+        {"var w: word = 7\nprint \"S\" + str$(w);", "S00007"},
         {"print \"[\", spc(0), \"]\", spc(3), \"!\";", "[]   !"},
         {"print chr$(65), chr$(13);", "A\r"},
         {"var n = 42\nprint \"N=\" + n;", "N=42"},
@@ -168,6 +175,26 @@ TEST(Screen, ClearsColoursAndCells) {
     EXPECT_EQ(r.ram[0x0400 + 500], 0x20);
     EXPECT_EQ(r.ram[0x07E6], 0x20);
     EXPECT_EQ(r.colorRam[500] & 15, 1);
+}
+
+// A cell past the 1,000 of the screen is not written: behind the screen lie the sprite
+// pointers and the program, behind colour RAM the CIA. A column from 40 on still counts on into
+// the rows below as far as the screen goes.
+TEST(Screen, CellsPastTheScreenAreLeftAlone) {
+    const c64sim::Result r = run_text(
+        "fill 2024, 16, 66\nfill 2040, 8, 77\nvar x = 0\nvar y = 24\n"
+        "for x = 0 to 255\nscreen x, y, 1, 2\ncolor screen x, y, 3\nnext\n"
+        "y = 25\nscreen 0, y, 9, 9\ny = 30\nscreen 0, y, 9\nscreen 60, 24, 9\n"
+        "screen 45, 23, 5\nvar w: word = 300\nscreen w, 0, 9\ncolor screen w, 1, 9\n");
+    for (int a = 0x07E8; a < 0x07F8; ++a) EXPECT_EQ(r.ram[a], 66) << a;
+    for (int a = 0x07F8; a < 0x0800; ++a) EXPECT_EQ(r.ram[a], 77) << a;
+    for (int col = 0; col < 40; ++col) {
+        EXPECT_EQ(r.ram[0x0400 + 960 + col], col == 5 ? 5 : 1) << col;
+        EXPECT_EQ(r.colorRam[960 + col] & 15, 3) << col;
+    }
+    EXPECT_NE(r.ram[0x0400 + 176], 9);  // where row 30 would land, its row times 10 in a byte
+    EXPECT_NE(r.ram[0x0400 + 44], 9);   // where column 300 would land, its low byte
+    EXPECT_NE(r.colorRam[84] & 15, 9);
 }
 
 TEST(Screen, FillChardefScrollAndNumstr) {

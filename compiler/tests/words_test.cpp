@@ -365,6 +365,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 2: 'x' is declared as Word here and as Int on line 1"},
         MessageCase{"string_from_a_number", "var s = \"A\"\ns = 5",
                     "line 2: a string variable takes a string literal or another string variable"},
+        MessageCase{"string_compared_with_a_literal", "var s = \"AB\"\nvar r = s == \"AB\"",
+                    "line 2: strings cannot be compared with ==: compare their characters, as in "
+                    "s[0] == 65"},
+        MessageCase{"key_compared_with_a_letter",
+                    "var k = 65\nvar t = 0\nif k != \"A\" then\n"
+                    "t = 1\nend",
+                    "line 3: strings cannot be compared with !=: compare their characters, as in "
+                    "s[0] == 65"},
         MessageCase{"data_item_out_of_range", "data 1, 300\nvar x = 0\nread x",
                     "line 1: data: item 2 is not a number from 0 to 255"},
         MessageCase{"data_item_with_a_sign", "data 10, -1, 20\nvar x = 0\nread x",

@@ -164,6 +164,8 @@ inline constexpr std::string_view kFixedTimesWord =
     "a fixed-point value times a word-sized integer does not fit 8.8 fixed point";
 inline constexpr std::string_view kFixedDivision =
     "division by a fixed-point value is not supported";
+inline constexpr std::string_view kStringCompare =
+    "strings cannot be compared with {}: compare their characters, as in s[0] == 65";
 inline constexpr std::string_view kFloatConstantRange = "float value {} is outside 0-255.99";
 inline constexpr std::string_view kWordIntoFloat = "a word value does not fit a float (0-255.99)";
 inline constexpr std::string_view kTypeConflict =
@@ -173,6 +175,10 @@ inline constexpr std::string_view kForFromAboveTo =
     "count down";
 inline constexpr std::string_view kForByteBound =
     "for-loop: {} does not fit the byte variable '{}' (0-255) \u2014 declare it 'var {}: word'";
+inline constexpr std::string_view kForStepZero =
+    "for-loop: step 0 never reaches the limit \u2014 use 'loop' for a loop without end";
+inline constexpr std::string_view kRasterLinePast255 =
+    "{}: raster line {} is past 255: only lines 0-255 can be chosen";
 inline constexpr std::string_view kBreakOutsideLoop = "break outside a loop";
 inline constexpr std::string_view kContinueOutsideLoop = "continue outside a loop";
 inline constexpr std::string_view kRecursion =

@@ -188,11 +188,12 @@ test('the manual\'s source: a malformed row is refused with its line', () => {
 });
 
 test('forms the compiler reads otherwise are marked in the printed list and never used in the chapters\' examples', () => {
-  assert.deepEqual(readRows(source).filter((r) => r.note).map((r) => r.name), ['turbo', 'reu detect', 'type']);
+  assert.deepEqual(readRows(source).filter((r) => r.note).map((r) => r.name), ['turbo', 'sprite control', 'reu detect', 'type']);
   const examples = readExamples(source);
   assert.ok(examples.length >= 10);
   for (const { line, text } of examples) {
-    assert.doesNotMatch(text, /turbo\s+(on|off)|reu_present|sprite_(bg_)?hit|\brestore\b/, `example at line ${line}`);
+    assert.doesNotMatch(text, /turbo\s+(on|off)|reu_present|sprite_(bg_)?hit|\brestore\b|sprite\s+\w+\s*,\s*(on|off|color|multi|expand|priority)\b/,
+      `example at line ${line}`);
   }
 });
 

@@ -83,6 +83,9 @@ class Codegen : LineMessages {
     void eval_expr(const Expr& expr);
     // The same with the zero flag set from the value, for a branch on it (interrupts.cpp).
     void eval_expr_flags(const Expr& expr);
+    // A: a screen or pixel coordinate taken as one byte. One that can be a word is read with 16
+    // bits, and from 256 on it is off every screen: the code goes to `off` instead.
+    void eval_coordinate(const Expr& expr, int off);
     void eval_expr_word(const Expr& expr, std::uint8_t lo, std::uint8_t hi);
     bool can_be_word_result(const Expr& expr) const;
     bool is_float_like(const Expr& expr) const;

@@ -82,6 +82,8 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
     const auto* to = s.to.as<ex::Number>();
     const auto* step = literal(s.step);
     const bool wide = names.var_kind(s.var) == VarType::Kind::Word;
+    // A float counts its integer part, from a fraction of 0.
+    const bool fixed = names.var_kind(s.var) == VarType::Kind::Float;
     // (A word counter compares its literals as the unsigned values it counts.)
     auto value = [&](const ex::Number* n) {
         return wide ? int{static_cast<std::uint16_t>(n->value)} : int{n->value};
@@ -95,9 +97,15 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
                 g.add_line_message(fmt(msg::kForByteBound, bound->value, s.var, s.var));
         }
     }
+    if (step && step->value == 0) g.add_line_message(msg::kForStepZero);
     const bool down = step && step->value < 0;
-    const auto v = alloc_var(s.var);
-    if (!v) return;
+    const auto own = alloc_var(s.var);
+    if (!own) return;
+    if (fixed) {
+        em.ins(LDA_IMM, 0);
+        em.ins(STA_ZP, *own);
+    }
+    const std::uint8_t v = fixed ? next(*own) : *own;
     const int width = wide ? 2 : 1;
     // The limit and the step: a number literal is an immediate operand; anything else is
     // evaluated once into the statement's own zero-page bytes.
@@ -127,9 +135,9 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
     const Ops LDA{LDA_IMM, LDA_ZP}, CMP{CMP_IMM, CMP_ZP}, SBC{SBC_IMM, SBC_ZP},
         ADC{ADC_IMM, ADC_ZP};
     if (wide)
-        g.emit_store_expr_u16(s.from, *v);
+        g.emit_store_expr_u16(s.from, v);
     else
-        g.emit_store_expr_u8(s.from, *v);
+        g.emit_store_expr_u8(s.from, v);
     const auto lim = operand(&s.to, 0);
     const auto stp = operand(s.step ? &*s.step : nullptr, 1);
     if (!lim || !stp) return;
@@ -137,7 +145,7 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
               end = em.new_label();
     em.bind(top);
     // Header: into the body while v <= lim (v >= lim counting down).
-    const Operand var{0, *v};
+    const Operand var{0, v};
     if (wide) {
         const Operand& a = down ? var : *lim;
         const Operand& b = down ? *lim : var;
@@ -147,7 +155,7 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
         with(SBC, b, 1);
         em.branch(BCS, body);
     } else {
-        em.ins(LDA_ZP, *v);
+        em.ins(LDA_ZP, v);
         with(CMP, *lim, 0);
         if (down) {
             em.branch(BCS, body);
@@ -164,10 +172,10 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
         // A step of 1 counts with INC; the counter wrapping to 0 is the carry that ends the
         // loop, as with the addition below.
         const int again = em.new_label();
-        em.ins(INC_ZP, *v);
+        em.ins(INC_ZP, v);
         if (wide) {
             em.branch(BNE, again);
-            em.ins(INC_ZP, next(*v));
+            em.ins(INC_ZP, next(v));
         }
         em.branch(BEQ, end);
         em.bind(again);
@@ -175,14 +183,14 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
         em.bind(end);
         return;
     }
-    em.ins(LDA_ZP, *v);
+    em.ins(LDA_ZP, v);
     em.ins(CLC);
     with(ADC, *stp, 0);
-    em.ins(STA_ZP, *v);
+    em.ins(STA_ZP, v);
     if (wide) {
-        em.ins(LDA_ZP, next(*v));
+        em.ins(LDA_ZP, next(v));
         with(ADC, *stp, 1);
-        em.ins(STA_ZP, next(*v));
+        em.ins(STA_ZP, next(v));
     }
     if (!down) {
         em.branch(BCS, end);
@@ -232,20 +240,41 @@ void ControlStatements::operator()(const st::Continue&) const {
     em.jmp(g.loops.back().next);
 }
 
+// A value or a case that may need 16 bits compares all of them, so `case 300` never takes
+// a selector of 44, nor `case 0` a word selector of 256.
 void ControlStatements::operator()(const st::Select& s) const {
-    const auto sel = zp.alloc_zp(1, msg::kSelectSlot);
+    bool wide = g.can_be_word_result(s.expr);
+    for (const Case& c : s.cases) wide = wide || g.can_be_word_result(c.value);
+    const auto sel = zp.alloc_zp(wide ? 2 : 1, msg::kSelectSlot);
     if (!sel) return;
-    g.eval_expr(s.expr);
-    em.ins(STA_ZP, *sel);
+    if (wide) {
+        g.emit_store_expr_u16(s.expr, *sel);
+    } else {
+        g.eval_expr(s.expr);
+        em.ins(STA_ZP, *sel);
+    }
     const int end = em.new_label();
     for (const Case& c : s.cases) {
         const int hit = em.new_label(), miss = em.new_label();
-        const std::uint8_t t = zp.temp();
-        g.eval_expr(c.value);
-        em.ins(STA_ZP, t);
-        em.ins(LDA_ZP, *sel);
-        em.ins(CMP_ZP, t);
-        em.branch(BEQ, hit);
+        if (wide) {
+            const std::uint8_t t = zp.temp(2);
+            const int differ = em.new_label();
+            g.emit_store_expr_u16(c.value, t);
+            em.ins(LDA_ZP, *sel);
+            em.ins(CMP_ZP, t);
+            em.branch(BNE, differ);
+            em.ins(LDA_ZP, next(*sel));
+            em.ins(CMP_ZP, next(t));
+            em.branch(BEQ, hit);
+            em.bind(differ);
+        } else {
+            const std::uint8_t t = zp.temp();
+            g.eval_expr(c.value);
+            em.ins(STA_ZP, t);
+            em.ins(LDA_ZP, *sel);
+            em.ins(CMP_ZP, t);
+            em.branch(BEQ, hit);
+        }
         em.jmp(miss);
         em.bind(hit);
         g.gen_body(c.body);

@@ -3,6 +3,7 @@
 // evaluator. Branch displacements are computed from labels, never copied. eval_expr is one
 // visit over the expression kinds, grouped by file (expr_kinds.hpp); this file has the
 // values, arithmetic and comparisons.
+#include <string_view>
 #include <type_traits>
 
 #include "codegen/expr_kinds.hpp"
@@ -331,8 +332,18 @@ void eval_binop(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin) {
     }
 }
 
+// The comparison as it is written; the comparisons follow each other in BinOp from Eq on.
+std::string_view comparison_text(BinOp o) {
+    static constexpr std::string_view kTexts[] = {"==", "!=", "<", ">", "<=", ">="};
+    return kTexts[static_cast<int>(o) - static_cast<int>(BinOp::Eq)];
+}
+
 void eval_compare(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin) {
     const BinOp o = bin.op;
+    // A string's value here would be its pointer's low byte, or 0 for a literal: the answer
+    // would say nothing about the texts.
+    if (g.is_string_expr(*bin.lhs) || g.is_string_expr(*bin.rhs))
+        g.add_line_message(fmt(msg::kStringCompare, comparison_text(o)));
     if (g.can_be_word_result(*bin.lhs) || g.can_be_word_result(*bin.rhs)) {
         const std::uint8_t t = zp.temp(4);
         g.eval_expr_word(*bin.lhs, t, next(t));

@@ -9,6 +9,20 @@
 
 namespace orvane::codegen {
 
+// The routines and the screen take a coordinate as one byte: a word's low byte would put the
+// pixel or cell somewhere else on the screen.
+void Codegen::eval_coordinate(const Expr& expr, int off) {
+    if (!can_be_word_result(expr)) return eval_expr(expr);
+    const std::uint8_t t = zp.temp(2);
+    const int on = em.new_label();
+    emit_store_expr_u16(expr, t);
+    em.ins(LDA_ZP, next(t));
+    em.branch(BEQ, on);
+    em.jmp(off);
+    em.bind(on);
+    em.ins(LDA_ZP, t);
+}
+
 namespace {
 
 constexpr std::uint16_t kBlockCharset = 0x2800;
@@ -289,14 +303,31 @@ void plot_call(Codegen& g, Emitter& em, ZeroPage& zp, Placement& placed, const E
                const Expr& y, Routine routine) {
     if (!zp.slots.plot_zp) return;  // zero page was full: that has its message
     const std::uint8_t p = *zp.slots.plot_zp;
-    g.emit_store_expr_u8(y, next(p, 2));
+    const int off = em.new_label();
+    g.eval_coordinate(y, off);
+    em.ins(STA_ZP, next(p, 2));
     g.emit_store_expr_u16(x, p);
     placed.call_routine(em, routine);
+    em.bind(off);
 }
 
-// x into Y (and A), y into X, and the call.
-void block_plot_call(Codegen& g, Emitter& em, Placement& placed, const Expr& x, const Expr& y,
-                     Routine routine) {
+// x into Y (and A), y into X, and the call. With a coordinate that can be a word, x waits in a
+// temporary instead of on the stack, which a coordinate off the screen leaves at once.
+void block_plot_call(Codegen& g, Emitter& em, ZeroPage& zp, Placement& placed, const Expr& x,
+                     const Expr& y, Routine routine) {
+    if (g.can_be_word_result(x) || g.can_be_word_result(y)) {
+        const std::uint8_t t = zp.temp();
+        const int off = em.new_label();
+        g.eval_coordinate(x, off);
+        em.ins(STA_ZP, t);
+        g.eval_coordinate(y, off);
+        em.ins(TAX);
+        em.ins(LDY_ZP, t);
+        em.ins(LDA_ZP, t);
+        placed.call_routine(em, routine);
+        em.bind(off);
+        return;
+    }
     g.eval_expr(x);
     em.ins(PHA);
     g.eval_expr(y);
@@ -377,19 +408,23 @@ void GraphicsStatements::operator()(const st::PlotXor& s) const {
     plot_call(g, em, zp, placed, s.x, s.y, Routine::PlotXor);
 }
 void GraphicsStatements::operator()(const st::Plot4& s) const {
-    block_plot_call(g, em, placed, s.x, s.y, Routine::Plot4);
+    block_plot_call(g, em, zp, placed, s.x, s.y, Routine::Plot4);
 }
 void GraphicsStatements::operator()(const st::Plot4Erase& s) const {
-    block_plot_call(g, em, placed, s.x, s.y, Routine::Plot4Erase);
+    block_plot_call(g, em, zp, placed, s.x, s.y, Routine::Plot4Erase);
 }
 
 void GraphicsStatements::operator()(const st::Mplot& s) const {
     if (!zp.slots.mplot_zp) return;  // zero page was full: that has its message
     const std::uint8_t m = *zp.slots.mplot_zp;
-    g.emit_store_expr_u8(s.x, m);
-    g.emit_store_expr_u8(s.y, next(m));
+    const int off = em.new_label();
+    g.eval_coordinate(s.x, off);
+    em.ins(STA_ZP, m);
+    g.eval_coordinate(s.y, off);
+    em.ins(STA_ZP, next(m));
     g.emit_store_expr_u8(s.color, next(m, 2));
     placed.call_routine(em, Routine::Mplot);
+    em.bind(off);
 }
 
 }  // namespace orvane::codegen

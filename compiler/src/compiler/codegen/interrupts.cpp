@@ -168,7 +168,20 @@ void Codegen::leave_proc() {
     zp.temp_limit = handler_procs.empty() ? kTempLimit : kHandlerTempBase;
 }
 
+namespace {
+
+// The raster compare takes a line's low byte only (its ninth bit stays clear, as every write of
+// the control register leaves it): a literal line past 255 would be taken as another line.
+void check_raster_line(Codegen& g, const Expr* line, std::string_view statement) {
+    const auto* n = line ? line->as<ex::Number>() : nullptr;
+    if (n && (n->value < 0 || n->value > 255))
+        g.add_line_message(fmt(msg::kRasterLinePast255, statement, n->value));
+}
+
+}  // namespace
+
 void InterruptStatements::operator()(const st::Irq& s) const {
+    check_raster_line(g, s.line ? &*s.line : nullptr, "irq");
     cia1_sources_off(em);
     em.ins16(LDA_ABS, c64::kVicControl1);
     em.ins(AND_IMM, 0x7F);
@@ -212,8 +225,14 @@ void InterruptStatements::operator()(const st::NmiExit&) const {
     em.ins(RTI);
 }
 
+// The raster source goes off too: the timer's handler takes over the shared vector, and a
+// raster interrupt left on would call it once a frame on top of the timer.
 void InterruptStatements::operator()(const st::CiaTimer& s) const {
     cia1_sources_off(em);
+    em.ins(LDA_IMM, 0);
+    em.ins16(STA_ABS, c64::kVicIrqMask);
+    em.ins16(LDA_ABS, c64::kVicIrqFlags);
+    em.ins16(STA_ABS, c64::kVicIrqFlags);
     const std::uint8_t t = zp.temp(2);
     g.emit_store_expr_u16(s.period, t);
     em.ins(LDA_ZP, t);
@@ -264,6 +283,7 @@ void InterruptStatements::operator()(const st::Badlines& s) const {
 
 void InterruptStatements::operator()(const st::Wait& s) const {
     if (s.raster_target) {
+        check_raster_line(g, &s.value, "wait raster");
         const std::uint8_t t = zp.temp();
         g.eval_expr(s.value);
         em.ins(STA_ZP, t);

@@ -95,6 +95,7 @@ void MapStatements::operator()(const st::MapLoad& s) const {
     em.bind(skip);
     map.multicolor = (s.flags & 2) != 0;
     map.width = s.width;
+    map.height = s.height;
     map.bg = s.bg;
     em.ins16(LDA_ABS, c64::kVicControl2);
     if (map.multicolor)
@@ -114,16 +115,31 @@ void MapStatements::operator()(const st::MapDraw& s) const {
     emit_map_draw(g, em, zp, *placed.loaded_map, s.x, s.y);
 }
 
+namespace {
+
+// Stores the byte at t into the cell x, y of the map's bytes at `base`. A cell past the map's
+// last one is left alone: the bytes behind the map are the program's own code.
+void store_map_cell(Codegen& g, Emitter& em, const LoadedMap& map, std::uint16_t base,
+                    const Expr& x, const Expr& y, std::uint8_t t) {
+    const std::uint8_t p = g.emit_map_pointer(base, map.width, x, y);
+    const int inside = em.new_label(), outside = em.new_label();
+    branch_if_word_below(em, p, static_cast<std::uint16_t>(base + map.width * map.height), inside);
+    em.jmp(outside);
+    em.bind(inside);
+    em.ins(LDY_IMM, 0);
+    em.ins(LDA_ZP, t);
+    em.ins(STA_INDY, p);
+    em.bind(outside);
+}
+
+}  // namespace
+
 void MapStatements::operator()(const st::MapSet& s) const {
     if (!placed.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map set"));
     const std::uint8_t t = zp.temp();
     g.eval_expr(s.tile);
     em.ins(STA_ZP, t);
-    const std::uint8_t p =
-        g.emit_map_pointer(placed.loaded_map->chars, placed.loaded_map->width, s.x, s.y);
-    em.ins(LDY_IMM, 0);
-    em.ins(LDA_ZP, t);
-    em.ins(STA_INDY, p);
+    store_map_cell(g, em, *placed.loaded_map, placed.loaded_map->chars, s.x, s.y, t);
 }
 
 void MapStatements::operator()(const st::MapSetColor& s) const {
@@ -133,11 +149,7 @@ void MapStatements::operator()(const st::MapSetColor& s) const {
     g.eval_expr(s.color);
     em.ins(AND_IMM, 0x0F);
     em.ins(STA_ZP, t);
-    const std::uint8_t p =
-        g.emit_map_pointer(*placed.loaded_map->colors, placed.loaded_map->width, s.x, s.y);
-    em.ins(LDY_IMM, 0);
-    em.ins(LDA_ZP, t);
-    em.ins(STA_INDY, p);
+    store_map_cell(g, em, *placed.loaded_map, *placed.loaded_map->colors, s.x, s.y, t);
 }
 
 }  // namespace orvane::codegen

@@ -87,6 +87,7 @@ struct LoadedMap {
     std::optional<std::uint16_t> colors;
     bool multicolor = false;
     std::uint8_t width = 1;
+    std::uint8_t height = 1;
     BgColors bg{};
 };
 

@@ -3,9 +3,9 @@
 // converted at run time by repeated subtraction; the value is always copied into a temporary
 // first, so printing never changes a variable.
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
@@ -124,14 +124,15 @@ void print_decimal(Emitter& em, ZeroPage& zp, std::uint8_t value) {
     em.ins16(JSR, kChrout);
 }
 
-void print_decimal_word(Emitter& em, ZeroPage& zp, std::uint8_t value) {
+// With `zeros` all five digits print, leading zeros included (str$ of a word).
+void print_decimal_word(Emitter& em, ZeroPage& zp, std::uint8_t value, bool zeros = false) {
     const std::uint8_t t = zp.temp(3);
     const std::uint8_t t_hi = zp_plus(t, 1), leading = zp_plus(t, 2);
     em.ins(LDA_ZP, value);
     em.ins(STA_ZP, t);
     em.ins(LDA_ZP, zp_plus(value, 1));
     em.ins(STA_ZP, t_hi);
-    em.ins(LDA_IMM, 1);
+    em.ins(LDA_IMM, zeros ? 0 : 1);
     em.ins(STA_ZP, leading);
     for (const std::uint16_t divisor : {10000, 1000, 100, 10}) {
         const std::uint8_t d = zp.temp();
@@ -230,6 +231,8 @@ void emit_spaces(Emitter& em, int done) {
 }  // namespace
 
 void Codegen::print_single_arg(const Expr& expr) {
+    // A number that may need 16 bits: a word, not an 8.8 value.
+    auto is_word_number = [&](const Expr& e) { return can_be_word_result(e) && !is_float_like(e); };
     auto general = [&] {
         if (is_float_like(expr)) {
             const std::uint8_t t = zp.temp(2);
@@ -274,39 +277,72 @@ void Codegen::print_single_arg(const Expr& expr) {
                 general();
             }
         } else if constexpr (std::is_same_v<T, ex::HexFmt> || std::is_same_v<T, ex::BinFmt>) {
-            eval_expr(*e.arg);
-            placed.call_routine(em, std::is_same_v<T, ex::HexFmt> ? Routine::Hex : Routine::Bin);
-        } else if constexpr (std::is_same_v<T, ex::DecFmt>) {
-            const std::uint8_t t = zp.temp(2);
-            eval_expr(*e.value);
-            em.ins(STA_ZP, t);
-            eval_expr(*e.width);
-            em.ins(STA_ZP, zp_plus(t, 1));
-            // A = width minus the number of digits; no space when that is not positive.
-            const int pad = em.new_label(), two = em.new_label(), one = em.new_label();
-            em.ins(LDA_ZP, t);
-            for (const auto& [limit, digits, below] :
-                 {std::tuple{100, 3, two}, std::tuple{10, 2, one}}) {
-                em.ins(CMP_IMM, static_cast<std::uint8_t>(limit));
-                em.branch(BCC, below);
+            // A word prints all its digits, the high byte's first.
+            const Routine routine = std::is_same_v<T, ex::HexFmt> ? Routine::Hex : Routine::Bin;
+            if (is_word_number(*e.arg)) {
+                const std::uint8_t t = zp.temp(2);
+                emit_store_expr_u16(*e.arg, t);
                 em.ins(LDA_ZP, zp_plus(t, 1));
+                placed.call_routine(em, routine);
+                em.ins(LDA_ZP, t);
+            } else {
+                eval_expr(*e.arg);
+            }
+            placed.call_routine(em, routine);
+        } else if constexpr (std::is_same_v<T, ex::DecFmt>) {
+            // The value (a byte, or a word with all its digits), the width, then as many
+            // spaces as the width has places beyond the value's digits.
+            const bool word = is_word_number(*e.value);
+            const std::uint8_t t = zp.temp(3), width = zp_plus(t, 2);
+            if (word) {
+                emit_store_expr_u16(*e.value, t);
+            } else {
+                eval_expr(*e.value);
+                em.ins(STA_ZP, t);
+            }
+            eval_expr(*e.width);
+            em.ins(STA_ZP, width);
+            const int pad = em.new_label();
+            auto spaces_beyond = [&](int digits) {
+                em.ins(LDA_ZP, width);
                 em.ins(SEC);
                 em.ins(SBC_IMM, static_cast<std::uint8_t>(digits));
+            };
+            const std::vector<std::pair<int, int>> steps =
+                word ? std::vector<std::pair<int, int>>{{10000, 5}, {1000, 4}, {100, 3}, {10, 2}}
+                     : std::vector<std::pair<int, int>>{{100, 3}, {10, 2}};
+            if (!word) em.ins(LDA_ZP, t);
+            for (const auto& [limit, digits] : steps) {
+                const int below = em.new_label();
+                if (word) {
+                    branch_if_word_below(em, t, static_cast<std::uint16_t>(limit), below);
+                } else {
+                    em.ins(CMP_IMM, static_cast<std::uint8_t>(limit));
+                    em.branch(BCC, below);
+                }
+                spaces_beyond(digits);
                 em.jmp(pad);
                 em.bind(below);
             }
-            em.ins(LDA_ZP, zp_plus(t, 1));
-            em.ins(SEC);
-            em.ins(SBC_IMM, 1);
+            spaces_beyond(1);
             em.bind(pad);
             const int done = em.new_label();
             em.branch(BCC, done);
             emit_spaces(em, done);
-            print_decimal(em, zp, t);
+            if (word)
+                print_decimal_word(em, zp, t);
+            else
+                print_decimal(em, zp, t);
         } else if constexpr (std::is_same_v<T, ex::ChrStr>) {
             eval_expr(*e.arg);
             em.ins16(JSR, kChrout);
         } else if constexpr (std::is_same_v<T, ex::StrN>) {
+            // A byte's text has three digits ("007"), a word's five ("01000").
+            if (is_word_number(*e.arg)) {
+                const std::uint8_t t = zp.temp(2);
+                emit_store_expr_u16(*e.arg, t);
+                return print_decimal_word(em, zp, t, true);
+            }
             eval_expr(expr);
             if (zp.slots.strn_zp) print_str_via_ptr(em, *zp.slots.strn_zp);
         } else if constexpr (std::is_same_v<T, ex::Spc>) {

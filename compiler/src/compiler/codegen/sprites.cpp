@@ -180,12 +180,17 @@ void SpriteStatements::operator()(const st::SpriteFrame& s) const {
     }
     if (literal)
         return em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kSpritePointers + literal->value));
+    // A sprite number from 8 on has no pointer: the bytes behind the eight are the program's.
     const std::uint8_t t3 = zp.temp();
+    const int none = em.new_label();
     em.ins(STA_ZP, t3);
     g.eval_expr(s.id);
+    em.ins(CMP_IMM, 8);
+    em.branch(BCS, none);
     em.ins(TAX);
     em.ins(LDA_ZP, t3);
     em.ins16(STA_ABSX, c64::kSpritePointers);
+    em.bind(none);
 }
 
 }  // namespace orvane::codegen

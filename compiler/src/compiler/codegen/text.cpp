@@ -4,6 +4,7 @@
 
 #include "codegen/c64.hpp"
 #include "codegen/families.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -89,15 +90,28 @@ void emit_screen_row_offset(Emitter& em, std::uint8_t t) {
     em.ins(STA_ZP, zp_plus(t, 2));
 }
 
-// Pointer t+2/t+3 = $xx00 page + row * 40 + col, with the row already in t+2/t+3.
-void emit_add_column(Codegen& g, Emitter& em, const Expr& col, std::uint8_t t, std::uint8_t page) {
-    g.eval_expr(col);
+// Pointer t+2/t+3 = base + row * 40 + col, from the row in A. A cell past the 1,000 of the
+// screen goes to `off` instead: rows from 25 on, and columns that run past the last cell (a
+// column from 40 on is taken as counting on into the rows below, as far as the screen goes).
+// Past the screen lie the sprite pointers, the program itself and, behind colour RAM, the CIA.
+void emit_cell_pointer(Codegen& g, Emitter& em, const Expr& col, std::uint8_t t, std::uint16_t base,
+                       int off) {
+    const int row_on = em.new_label(), cell_on = em.new_label();
+    em.ins(CMP_IMM, 25);
+    em.branch(BCC, row_on);
+    em.jmp(off);
+    em.bind(row_on);
+    emit_screen_row_offset(em, t);
+    g.eval_coordinate(col, off);
     em.ins(CLC);
     em.ins(ADC_ZP, zp_plus(t, 2));
     em.ins(STA_ZP, zp_plus(t, 2));
     em.ins(LDA_ZP, zp_plus(t, 3));
-    em.ins(ADC_IMM, page);
+    em.ins(ADC_IMM, static_cast<std::uint8_t>(base >> 8));
     em.ins(STA_ZP, zp_plus(t, 3));
+    branch_if_word_below(em, zp_plus(t, 2), static_cast<std::uint16_t>(base + 1000), cell_on);
+    em.jmp(off);
+    em.bind(cell_on);
 }
 
 // The arguments of print and print at. Each argument's code is complete before the next
@@ -162,11 +176,11 @@ void TextStatements::operator()(const st::Screen& s) const {
         return;
     }
     const std::uint8_t t = zp.temp(5);
+    const int off = em.new_label();
     g.eval_expr(s.char_expr);
     em.ins(STA_ZP, zp_plus(t, 4));
-    g.eval_expr(s.row);
-    emit_screen_row_offset(em, t);
-    emit_add_column(g, em, s.col, t, c64::kScreenRam >> 8);
+    g.eval_coordinate(s.row, off);
+    emit_cell_pointer(g, em, s.col, t, c64::kScreenRam, off);
     em.ins(LDA_ZP, zp_plus(t, 4));
     em.ins(LDY_IMM, 0);
     em.ins(STA_INDY, zp_plus(t, 2));
@@ -181,6 +195,7 @@ void TextStatements::operator()(const st::Screen& s) const {
         em.ins(LDY_IMM, 0);
         em.ins(STA_INDY, zp_plus(t, 2));
     }
+    em.bind(off);
 }
 
 void TextStatements::operator()(const st::ColorScreen& s) const {
@@ -190,12 +205,13 @@ void TextStatements::operator()(const st::ColorScreen& s) const {
         return;
     }
     const std::uint8_t t = zp.temp(4);
-    g.eval_expr(s.row);
-    emit_screen_row_offset(em, t);
-    emit_add_column(g, em, s.col, t, c64::kColorRam >> 8);
+    const int off = em.new_label();
+    g.eval_coordinate(s.row, off);
+    emit_cell_pointer(g, em, s.col, t, c64::kColorRam, off);
     g.eval_expr(s.color);
     em.ins(LDY_IMM, 0);
     em.ins(STA_INDY, zp_plus(t, 2));
+    em.bind(off);
 }
 
 void TextStatements::operator()(const st::FillScreen& s) const {
