@@ -92,6 +92,8 @@ const ZERO_PAGE_HEX = /^@[bB]\s+\$([0-9a-fA-F]+)(?:,([xXyY]))?$/;
 // would take it for a number (JSR $FADE for a label nothing defines, $0ADD on the card for one that is)
 const nameBase = (name) => (/^[0-9a-fA-F]+$/.test(name) ? 'dec' : 'hex');
 const ZERO_PAGE_NAME = new RegExp(`^@[bB]\\s+${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?)(?:,([xXyY]))?$`);
+// "@b" before an expression: its zero-page form, as the text writes a zero-page operand it cannot write as a value
+const ZERO_PAGE_EXPRESSION = /^@[bB]\s+([^,]+?)(?:,([xXyY]))?$/;
 
 // the operand forms, made once rather than on every reading
 const IMMEDIATE_TEXT = /^#(.*)$/;
@@ -182,6 +184,9 @@ function classify(mnemonic, text, branches, digitsAsNumber) {
   }
   if (!isBranch && (m = ZERO_PAGE_NAME.exec(text))) {
     return { mode: `zeroPage${m[3] ? m[3].toUpperCase() : ''}`, raw: m[1] + m[2], base: nameBase(m[1] + m[2]) };
+  }
+  if (!isBranch && (m = ZERO_PAGE_EXPRESSION.exec(text))) {
+    return { mode: `zeroPage${m[2] ? m[2].toUpperCase() : ''}`, raw: m[1], base: 'hex' };
   }
   if ((m = NAME_INDEXED.exec(text))) {
     return { mode: `absolute${m[3].toUpperCase()}`, raw: m[1] + m[2], base: wordBase(m[1] + m[2]) };

@@ -149,7 +149,9 @@ export function validateRange(mode, value) {
   return '';
 }
 
-const IMMEDIATE_EXPR_RE = /^[A-Za-z0-9 _.$%<>()+\-*/&|^]+$/;
+const IMMEDIATE_EXPR_RE = /^[A-Za-z0-9 _.$%<>()+\-*/&|^~]+$/;
+// an address written as an expression ("$0400+40*2", "(ptr+1)", "*+3") has at least one operator
+const ADDRESS_EXPR_RE = /[-+*/&|^~<>()]/;
 const NAME_OFFSET_RE = /^[A-Za-z_][A-Za-z0-9_]*\s*[+-]\s*(\$[0-9a-fA-F]+|\d+)$/;
 
 const operandText = (mode, raw) => {
@@ -159,7 +161,7 @@ const operandText = (mode, raw) => {
 const isMark = (text) => text === '*' || text === '-' || text === '+';
 // a text that is no number but that the mode takes as written: a branch target, an expression, a name
 const takenAsWritten = (mode, text) => mode === 'relative' || (mode === 'immediate' && IMMEDIATE_EXPR_RE.test(text))
-  || isIdentifier(text) || NAME_OFFSET_RE.test(text);
+  || isIdentifier(text) || NAME_OFFSET_RE.test(text) || (IMMEDIATE_EXPR_RE.test(text) && ADDRESS_EXPR_RE.test(text));
 
 export function buildOperandPreview(mode, raw, base) {
   const text = operandText(mode, raw);

@@ -23,6 +23,8 @@ export const assemblerMessagesEn = {
   placeLine: 'line {n}',
   placeBlock: 'block {n}',
   branchTargetOutOfRange: 'The branch target for {mnemonic} is out of range.',
+  operandByteDoesNotFit: 'The operand of {mnemonic} gives {value}, which does not fit a byte ({range}); write <(…) or >(…) for one of its bytes.',
+  operandWordDoesNotFit: 'The operand of {mnemonic} gives {value}, which does not fit an address (0..$FFFF).',
   // block validators
   byteMacroNeedsAtLeastOneByte: '{macro} macro needs at least one byte.',
   everyByteMacroElementMustBeAByteBetween0: 'Every {macro} macro element must be a byte between 0 and 255.',

@@ -87,6 +87,34 @@ test('64tass difference: an absolute operand below $100 is written with four dig
   assert.equal(hex(assemble64tass(text, { raw: true })), 'A5 0C');
 });
 
+// Address operands written as expressions take the mode the text gives them ("@b" asks for zero
+// page); 64tass gets the same widths written out.
+const EXPRESSION_OPERANDS = [
+  ['    STA $0400+40*2+5', '    sta $0400+40*2+5'],
+  ['    STA $0400+40*2+5,X', '    sta $0400+40*2+5,x'],
+  ['    LDA table+2*3,Y', '    lda table+2*3,y'],
+  ['    LDA $F0+$0B', '    lda @w $f0+$0b'],
+  ['    LDA @b $F0+$0B', '    lda $f0+$0b'],
+  ['    LDX @b ptr+1,Y', '    ldx ptr+1,y'],
+  ['    LDA (ptr+1),Y', '    lda (ptr+1),y'],
+  ['    LDA (ptr & $F0,X)', '    lda (ptr & $f0,x)'],
+  ['    JMP (vectors+2*1)', '    jmp (vectors+2*1)'],
+  ['    JMP *+3', '    jmp *+3'],
+  ['    STA *-1,X', '    sta *-1,x'],
+  ['    LDA #~$0F & $FF', '    lda #~$0f & $ff'],
+  ['    LDY #-1', '    ldy #-1'],
+  ['    AND #(1<<3)|1', '    and #(1<<3)|1'],
+];
+
+test('address operands written as expressions build to the bytes of 64tass', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  const head = ['* = $C000', '.const ptr = $FB'];
+  const tail = ['vectors:', '.word $1234, $5678', 'table:', '.byte 1, 2, 3'];
+  const mine = ours([...head, ...EXPRESSION_OPERANDS.map(([o]) => o), ...tail].join('\n'));
+  const theirs = assemble64tass(['* = $c000', 'ptr = $fb', ...EXPRESSION_OPERANDS.map(([, o]) => o), ...tail.map((l) => l.replace(':', ''))].join('\n'), { raw: true });
+  assert.equal(hex(mine.bytes), hex(theirs));
+});
+
 // ---------------------------------------------------------------- ACME
 
 const ACME_FIXTURE = `*=$c000
