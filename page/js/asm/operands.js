@@ -163,6 +163,29 @@ const isMark = (text) => text === '*' || text === '-' || text === '+';
 const takenAsWritten = (mode, text) => mode === 'relative' || (mode === 'immediate' && IMMEDIATE_EXPR_RE.test(text))
   || isIdentifier(text) || NAME_OFFSET_RE.test(text) || (IMMEDIATE_EXPR_RE.test(text) && ADDRESS_EXPR_RE.test(text));
 
+const PLAIN_ADDRESS_MODES = new Set(['zeroPage', 'zeroPageX', 'zeroPageY', 'absolute', 'absoluteX', 'absoluteY']);
+
+/** Whether the whole text stands in one pair of parentheses: "(ptr)" and "(ptr+1)", not "(a+1)*2". */
+function inParentheses(text) {
+  if (text[0] !== '(' || text[text.length - 1] !== ')') return false;
+  let depth = 0;
+  for (let i = 0; i < text.length - 1; i++) {
+    if (text[i] === '(') depth++;
+    else if (text[i] === ')' && --depth === 0) return false;
+  }
+  return true;
+}
+
+/**
+ * The message for an operand that is not a number: "" when the mode takes it as written. An address
+ * wholly in parentheses is a pointer, as every 6502 assembler reads it ("LDA (ptr),X", "LDA (ptr)"),
+ * which a plain address mode never takes.
+ */
+function writtenOperandError(mode, text, base) {
+  if (PLAIN_ADDRESS_MODES.has(mode) && inParentheses(text)) return t('operandInParenthesesIsPointer');
+  return takenAsWritten(mode, text) ? '' : getNumberFormatError(base);
+}
+
 export function buildOperandPreview(mode, raw, base) {
   const text = operandText(mode, raw);
   if (!addressingModes[mode]?.needsOperand) return { operand: '', text: t('noOperand'), error: '' };
@@ -175,8 +198,8 @@ export function buildOperandPreview(mode, raw, base) {
   if (n === null) {
     if (mode === 'relative') return plain(text);
     if (mode === 'immediate' && IMMEDIATE_EXPR_RE.test(text)) return plain(`#${text}`);
-    if (takenAsWritten(mode, text)) return plain(decorate(mode, text));
-    return { operand: text, text, error: getNumberFormatError(base) };
+    const error = writtenOperandError(mode, text, base);
+    return error ? { operand: text, text, error } : plain(decorate(mode, text));
   }
   const operand = formatOperand(mode, n, base);
   return { operand, text: operand, error: validateRange(mode, n) };
@@ -199,7 +222,7 @@ export function operandError(mode, raw, base) {
   const deep = expressionDepthError(text);
   if (deep) return deep;
   const n = parseNumberByBase(text, base);
-  if (n === null) return takenAsWritten(mode, text) ? '' : getNumberFormatError(base);
+  if (n === null) return writtenOperandError(mode, text, base);
   const error = validateRange(mode, n);
   if (!error) {
     lastNumber.mode = mode;

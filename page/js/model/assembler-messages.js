@@ -15,6 +15,7 @@ export const assemblerMessagesEn = {
   inBinaryModeUseOnly0And1CharactersOption: 'In binary mode use only 0 and 1 characters, optionally with a % prefix.',
   inHexModeUseOnly09AndAFCharactersOptiona: 'In hex mode use only 0-9 and A-F characters, optionally with a $ prefix. Binary literals (%00001111) are also accepted.',
   inDecimalModeProvideOnlyWholeNumbersBina: 'In decimal mode provide only whole numbers. Binary literals (%00001111) are also accepted.',
+  operandInParenthesesIsPointer: 'An operand wholly in parentheses is a pointer, and this addressing mode takes none: leave out the outer parentheses for an address, or use (zp,X), (zp),Y or JMP (address).',
   operandNotResolvable: 'Cannot run: the operand for {mnemonic} cannot be resolved to an address or value.',
   branchLabelTooFar: 'Label {label} is too far for the {mnemonic} branch.',
   branchOperandInvalid: 'Cannot run: the branch operand for {mnemonic} is invalid.',

@@ -115,6 +115,17 @@ test('address operands written as expressions build to the bytes of 64tass', (t)
   assert.equal(hex(mine.bytes), hex(theirs));
 });
 
+test('an operand wholly in parentheses where the instruction has no pointer mode is refused, as 64tass refuses it', (t) => {
+  const lines = ['    LDA (ptr),X', '    LDA ($FB),X', '    STA (ptr,Y)', '    LDA (ptr)', '    LDY (ptr),X'];
+  for (const line of lines) {
+    const r = assembleBlocks(parseExpertText(`* = $C000\n.const ptr = $FB\n${line}`));
+    assert.match(r.errors.join('\n'), /wholly in parentheses is a pointer/, line);
+    if (has64tass()) assert.throws(() => assemble64tass(`* = $c000\nptr = $fb\n${line.toLowerCase()}`), /error/, line);
+  }
+  // a group inside an address is no pointer
+  assert.equal(hex(ours('* = $C000\n.const ptr = $FB\n    LDA (ptr+1)*2,X').bytes), 'BD F8 01');
+});
+
 // ---------------------------------------------------------------- ACME
 
 const ACME_FIXTURE = `*=$c000
