@@ -6,7 +6,7 @@
 import { opcodeMap } from '../model/catalogue.js';
 import { ASSIGN, isMnemonic, splitLabel, unquoted } from './import-lines.js';
 
-const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift|rept|brept|for|bfor|endrept|endfor|macro|endm|endmacro|segment|endsegment)\b/i;
+const TASS_WORD = /^\.(?:byte|word|addr|align|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift|rept|brept|for|bfor|endrept|endfor|macro|endm|endmacro|segment|endsegment)\b/i;
 
 /**
  * Which assembler wrote the source: ACME when its "!" words outnumber 64tass's

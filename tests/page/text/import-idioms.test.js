@@ -428,6 +428,14 @@ test('idioms of ACME and 64tass sources import and build to the bytes their asse
   if (!hasAcme() && !has64tass()) t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`);
 });
 
+test('a 64tass source whose only directive is .align imports and builds to the bytes of 64tass', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  const source = '* = $c000\n        nop\n        .align 8\n        rts\n        .align 4, $ea\n        rts\n';
+  const r = ours(source);
+  assert.deepEqual(r.problems, []);
+  assert.equal(hex(r.built.bytes), hex(assemble64tass(source)));
+});
+
 test('constants that name each other build nothing, as the assemblers refuse them, even where the names read as hex digits', () => {
   for (const names of [['a0', 'a1'], ['x0', 'x1']]) {
     const source = `* = $c000\n        lda #${names[0]}\n${names[0]} = ${names[1]}\n${names[1]} = ${names[0]}\n`;
