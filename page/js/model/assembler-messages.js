@@ -20,6 +20,7 @@ export const assemblerMessagesEn = {
   branchLabelTooFar: 'Label {label} is too far for the {mnemonic} branch.',
   branchOperandInvalid: 'Cannot run: the branch operand for {mnemonic} is invalid.',
   undefinedLabel: 'Undefined label: {label}.',
+  constUsesLaterLabel: 'CONST {name} has no value here: it uses {label}, which is defined further down, and a CONST reads only the labels above it.',
   labelDefinedTwice: 'Label "{label}" is defined twice, with different values: {first} and {second}.',
   placeLine: 'line {n}',
   placeBlock: 'block {n}',

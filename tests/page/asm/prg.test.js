@@ -65,6 +65,11 @@ describe('encoder', () => {
     ['a negative immediate value', [B.ins('LDA', 'immediate', '0-1')], 0, 'A9 FF'],
     ['a zero-page expression', [B.ins('LDA', 'zeroPageX', '$F0+$0B')], 0, 'B5 FB'],
     ['"*" and a distance', [B.org('C000'), B.ins('JMP', 'absolute', '*+3')], 1, '4C 03 C0'],
+    // a CONST of a later label has no value where it stands: the message says why, not that it is undefined
+    ['a CONST of a label further down', [B.constant('len', 'fin-1'), B.ins('LDX', 'immediate', 'len'), B.label('fin')], 1,
+      'Cannot run: the operand for LDX cannot be resolved to an address or value. CONST len has no value here: it uses fin, which is defined further down, and a CONST reads only the labels above it.'],
+    ['a CONST of a name defined nowhere', [B.constant('len', 'nowhere+1'), B.ins('LDX', 'immediate', 'len')], 1,
+      'Cannot run: the operand for LDX cannot be resolved to an address or value. Undefined label: nowhere.'],
     ['TEXT at 1,1', [B.text('AB', 1, 1)], 0, 'A9 01 8D 29 04 A9 02 8D 2A 04'],
     ['STRING with offset', [{ ...B.string('A', 'C000'), charOffset: '80' }], 0, 'A9 81 8D 00 C0'],
     ['DATA', [B.data('1,2', 'C000')], 0, 'A9 01 8D 00 C0 A9 02 8D 01 C0'],
