@@ -849,6 +849,8 @@ const FORMS = [
   ['acme', ACME_PLAIN, 'labels named like undocumented opcodes, and of a letter and hex digits', {}, ['slo     nop', '        jmp slo', 'sre', '        jmp sre', 'lax:    rts',
     '        jsr lax', 'd4001   nop', '        jmp d4001', '        lda d4001,x', '        jmp (d4001)', '        bne d4001', '        lda #<d4001', '        !word d4001']],
   ['acme', ACME_PLAIN, 'undocumented opcodes in a source that names the CPU that has them', {}, ['!cpu 6510', '        slo $fb', '        lax $fb']],
+  ['acme', ACME_PLAIN, 'undocumented opcodes by the names ACME gives them', {}, ['!cpu 6510', '        asr #$0f', '        sbx #1', '        isc $fb', '        lxa #0']],
+  ['64tass', TASS_PLAIN, 'undocumented opcodes by the other names 64tass takes', {}, ['        .cpu "6502i"', '        isb $fb', '        ins $1234', '        dcm $1000', '        asr #1', '        sbx #2']],
   ['acme', ACME_PLAIN, 'a zero-page name used above its definition stays absolute at every use', {}, ['        sta zp', 'zp = $fb', '        stx zp', '        lda zp,x', '        lda #zp']],
   ['acme', ACME_PLAIN, 'constants of a label further down', {}, ['PTR = buffer + 2', 'END = buffer', 'P2 = PTR + 1', '        lda PTR', '        ldx #<PTR', '        sta END,x',
     '        !word PTR, P2', 'buffer  !byte 0']],
