@@ -126,12 +126,18 @@ const ANY_INDIRECT_X = /^\((.+),[xX]\)$/;
 const ANY_INDIRECT_Y = /^\((.+)\),[yY]$/;
 const ANY_INDEXED = /^([^,]+),([xXyY])$/;
 
-/** The indirect forms of an operand that is an expression, a placeholder or "*"; null for any other text. */
+// bare digits in a pointer are decimal, as in every other operand: JMP (788) is JMP ($0314)
+const pointerBase = (raw) => (DEC_TEXT.test(raw) ? 'dec' : 'hex');
+
+/** The indirect forms of an operand that is an expression, a number, a placeholder or "*"; null for any other text. */
 function expressionPointer(text, hasMode) {
   let m;
-  if ((m = ANY_INDIRECT_X.exec(text)) && wrappedUpTo(text, text.length - 1)) return { mode: 'indirectX', raw: m[1], base: 'hex' };
-  if ((m = ANY_INDIRECT_Y.exec(text)) && wrappedUpTo(text, text.length - 3)) return { mode: 'indirectY', raw: m[1], base: 'hex' };
-  if (hasMode('indirect') && wrappedUpTo(text, text.length - 1)) return { mode: 'indirect', raw: text.slice(1, -1), base: 'hex' };
+  if ((m = ANY_INDIRECT_X.exec(text)) && wrappedUpTo(text, text.length - 1)) return { mode: 'indirectX', raw: m[1], base: pointerBase(m[1]) };
+  if ((m = ANY_INDIRECT_Y.exec(text)) && wrappedUpTo(text, text.length - 3)) return { mode: 'indirectY', raw: m[1], base: pointerBase(m[1]) };
+  if (hasMode('indirect') && wrappedUpTo(text, text.length - 1)) {
+    const raw = text.slice(1, -1);
+    return { mode: 'indirect', raw, base: pointerBase(raw) };
+  }
   return null;
 }
 

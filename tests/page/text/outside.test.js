@@ -104,6 +104,10 @@ const EXPRESSION_OPERANDS = [
   ['    LDA #~$0F & $FF', '    lda #~$0f & $ff'],
   ['    LDY #-1', '    ldy #-1'],
   ['    AND #(1<<3)|1', '    and #(1<<3)|1'],
+  // decimal digits in a pointer are decimal
+  ['    JMP (788)', '    jmp (788)'],
+  ['    LDA (12),Y', '    lda (12),y'],
+  ['    STA (12,X)', '    sta (12,x)'],
 ];
 
 test('address operands written as expressions build to the bytes of 64tass', (t) => {
