@@ -159,7 +159,12 @@ export function checkRawBytes(line, labels) {
 export function encodeWord(line) {
   const b = line.block;
   const values = parseWordMacro(b.rawOperand, b.base || 'dec');
-  if (values.some((v) => !Number.isFinite(v))) return fail(tf('compileInvalidOperand', { mnemonic: b.mnemonic }));
+  if (values.some((v) => !Number.isFinite(v))) {
+    // a label or an expression: WORD holds numbers, a label's address is two bytes of a byte list
+    const named = String(b.rawOperand ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '').find((s, k) => !Number.isFinite(values[k]) && /[A-Za-z_*+\-<>()]/.test(s));
+    const why = named === undefined ? '' : ` ${tf('wordTakesNumbersOnly', { item: named })}`;
+    return fail(`${tf('compileInvalidOperand', { mnemonic: b.mnemonic })}${why}`);
+  }
   // a word is written whole or not at all
   if (values.some((v) => v < 0 || v > 0xFFFF)) return fail(t('everyWordMacroElementMustBeBetween0And65'));
   return ok(values.flatMap((w) => [byte(w), byte(Math.floor(w / 256))]));

@@ -39,6 +39,7 @@ export const assemblerMessagesEn = {
   wordMacroOnlyAcceptsHexValuesSeparatedBy: 'WORD macro only accepts hex values separated by commas.',
   wordMacroOnlyAcceptsDecimalOrHexValuesSe: 'WORD macro only accepts decimal or hex values separated by commas.',
   everyWordMacroElementMustBeBetween0And65: 'Every WORD macro element must be between 0 and 65535.',
+  wordTakesNumbersOnly: 'WORD takes numbers only, and {item} is none; for the address of a label write .byte <({item}), >({item}).',
   fillMacroNeedsCountAndValueEGFill25600: 'FILL macro needs count and value (e.g., FILL 256,$00).',
   fillMacroNeedsExactlyTwoParametersCountV: 'FILL macro needs exactly two parameters: count,value.',
   fillCountMustBeBetween1And65536: 'FILL count must be between 1 and 65536.',

@@ -74,6 +74,10 @@ describe('encoder', () => {
     ['STRING with offset', [{ ...B.string('A', 'C000'), charOffset: '80' }], 0, 'A9 81 8D 00 C0'],
     ['DATA', [B.data('1,2', 'C000')], 0, 'A9 01 8D 00 C0 A9 02 8D 01 C0'],
     ['WORD', [B.words('$D020')], 0, '20 D0'],
+    // WORD holds numbers: a label there is refused with the byte list that writes its address
+    ['WORD of a label', [B.words('vec'), B.label('vec')], 0,
+      'Cannot compile: invalid operand on the WORD line. WORD takes numbers only, and vec is none; for the address of a label write .byte <(vec), >(vec).'],
+    ['the byte list WORD suggests', [B.bytes('<(vec),>(vec)'), B.label('vec')], 0, '03 08'],
     ['FILL i*2', [B.fill('4,i*2')], 0, '00 02 04 06'],
     ['FILL -1 and 200.7', [B.fill('2,i*201.7-1')], 0, 'FF C8'],
     // one value for every byte must fit it, also when only the build knows it
