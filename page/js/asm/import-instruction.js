@@ -281,7 +281,8 @@ function foldedNumbers(text) {
  * `digitsAsNumber`: the number those digits spell (a macro's argument).
  */
 export function readInstructionOperand(mnemonic, operandText, branchMnemonics = [], digitsAsNumber = false) {
-  if (digitsAsNumber) operandText = foldedNumbers(compact(operandText)) ?? operandText;
+  // an address of numbers alone ("$F0+$0B", "$0400+40*2,X") is its value, in the width other assemblers give it
+  operandText = foldedNumbers(compact(operandText)) ?? operandText;
   const text = compact(operandText);
   const read = classify(mnemonic, text, branchMnemonics, digitsAsNumber);
   const { base } = read;

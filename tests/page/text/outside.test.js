@@ -88,12 +88,14 @@ test('64tass difference: an absolute operand below $100 is written with four dig
 });
 
 // Address operands written as expressions take the mode the text gives them ("@b" asks for zero
-// page); 64tass gets the same widths written out.
+// page, a name is absolute); 64tass gets the same widths written out.
 const EXPRESSION_OPERANDS = [
   ['    STA $0400+40*2+5', '    sta $0400+40*2+5'],
   ['    STA $0400+40*2+5,X', '    sta $0400+40*2+5,x'],
   ['    LDA table+2*3,Y', '    lda table+2*3,y'],
-  ['    LDA $F0+$0B', '    lda @w $f0+$0b'],
+  // an address of numbers alone takes the width of its value, as 64tass gives it
+  ['    LDA $F0+$0B', '    lda $f0+$0b'],
+  ['    LDA $F0+$10', '    lda $f0+$10'],
   ['    LDA @b $F0+$0B', '    lda $f0+$0b'],
   ['    LDX @b ptr+1,Y', '    ldx ptr+1,y'],
   ['    LDA (ptr+1),Y', '    lda (ptr+1),y'],
