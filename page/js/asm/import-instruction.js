@@ -107,6 +107,7 @@ const HEX_INDEXED = /^\$([0-9a-fA-F]+),([xXyY])$/;
 const DEC_INDEXED = /^(\d+),([xXyY])$/;
 const HEX_TEXT = /^\$([0-9a-fA-F]+)$/;
 const NEGATIVE_DEC_TEXT = /^-\d+$/;
+const CHARACTER_TEXT = /^(["'])([\x20-\x7E])\1$/;
 
 const ACCUMULATOR_FORMS = new Set(['ASL', 'LSR', 'ROL', 'ROR']);
 
@@ -164,6 +165,9 @@ function classify(mnemonic, text, branches, digitsAsNumber) {
   if (text[0] === '$' && (m = HEX_TEXT.exec(text))) return hexAddress(m[1], isBranch);
   if ((m = IMMEDIATE_TEXT.exec(text))) {
     const v = m[1].trim();
+    // a character in quotes is its code, as ACME and 64tass read it: #'A' is #$41
+    const quoted = CHARACTER_TEXT.exec(v);
+    if (quoted) return { mode: 'immediate', raw: quoted[2].charCodeAt(0).toString(16).toUpperCase(), base: 'hex' };
     if (BIN_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1), base: 'bin' };
     if (DOLLAR_HEX_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1).toUpperCase(), base: 'hex' };
     if (DEC_TEXT.test(v)) return { mode: 'immediate', raw: v, base: 'dec' };

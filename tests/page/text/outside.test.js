@@ -13,6 +13,8 @@ import { opcodeMap } from '../../../page/js/model/catalogue.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
 import { parseAsmText } from '../../../page/js/text/import.js';
+import { isForeignSource } from '../../../page/js/text/import-source.js';
+import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
 
 before(installEnglish);
@@ -106,6 +108,9 @@ const EXPRESSION_OPERANDS = [
   ['    LDA #~$0F & $FF', '    lda #~$0f & $ff'],
   ['    LDY #-1', '    ldy #-1'],
   ['    AND #(1<<3)|1', '    and #(1<<3)|1'],
+  // a character in quotes is its code
+  ['    LDA #\'A\'', '    lda #\'A\''],
+  ['    CMP #"z"', '    cmp #\'z\''],
   // decimal digits in a pointer are decimal
   ['    JMP (788)', '    jmp (788)'],
   ['    LDA (12),Y', '    lda (12),y'],
@@ -119,6 +124,12 @@ test('address operands written as expressions build to the bytes of 64tass', (t)
   const mine = ours([...head, ...EXPRESSION_OPERANDS.map(([o]) => o), ...tail].join('\n'));
   const theirs = assemble64tass(['* = $c000', 'ptr = $fb', ...EXPRESSION_OPERANDS.map(([, o]) => o), ...tail.map((l) => l.replace(':', ''))].join('\n'), { raw: true });
   assert.equal(hex(mine.bytes), hex(theirs));
+});
+
+test('a text of the editor\'s own notation with a character constant is read as the editor\'s own: its CONST names stay defined', () => {
+  const text = '* = $C000\n.const ptr = $FB\n    LDA (ptr),Y\n    CMP #\'a\'\n';
+  assert.equal(isForeignSource(text), false);
+  assert.equal(hex(assembleBlocks(_expertBuildProgramFromText(text, [])).bytes), '00 C0 B1 FB C9 61');
 });
 
 test('an operand wholly in parentheses where the instruction has no pointer mode is refused, as 64tass refuses it', (t) => {
