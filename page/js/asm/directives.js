@@ -8,7 +8,7 @@ import { textOf, isIdentifier } from './numbers.js';
 import { _resolveAnonymousLabel } from './label-map.js';
 import {
   resolveNumericOperand, resolveRelativeOperand, resolveProgramNumericValue, parseAddressValue, _evalAsmExpression,
-  resolveProgramValueWithConst,
+  resolveProgramValueWithConst, undefinedOperandName,
 } from './readers.js';
 import { validateTextCodes, parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber, byteListRangeError,
   byteListValueError, textOffsetOverflow } from './operands.js';
@@ -60,10 +60,20 @@ function readByteList(block, labels) {
   const missing = findUnknownByteLabels(block.rawOperand, labels);
   if (missing.length) return { error: tf('byteMacroUnknownLabel', { name: missing[0] }) };
   const values = parseByteMacro(block.rawOperand, block.base || 'dec', labels);
-  if (values.some((v) => !Number.isFinite(v))) return { error: tf('compileInvalidOperand', { mnemonic: block.mnemonic }) };
+  if (values.some((v) => !Number.isFinite(v))) return { error: `${tf('compileInvalidOperand', { mnemonic: block.mnemonic })}${unreadByte(block, values, labels)}` };
   const macro = block.isRawBytesMacro ? 'RAWBYTES' : block.isDataMacro ? 'DATA' : 'BYTE';
   const range = byteListRangeError(block.rawOperand, block.base || 'dec', labels, macro) || byteListValueError(block.rawOperand, block.base || 'dec', values);
   return range ? { error: range } : { values };
+}
+
+/** Why the first value of a byte list that has none does not read: a text in quotes, or a name defined nowhere ("" otherwise). */
+function unreadByte(block, values, labels) {
+  const items = String(block.rawOperand ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '');
+  const item = items.find((s, k) => !Number.isFinite(values[k]));
+  if (item === undefined) return '';
+  if (/^["']/.test(item)) return ` ${tf('byteListQuotedText', { item })}`;
+  const name = undefinedOperandName(item, labels, block.base || 'dec');
+  return name === null ? '' : ` ${tf('undefinedLabel', { label: name })}`;
 }
 
 const numberOr = (text, labels, base, dflt) => resolveProgramNumericValue(String(text ?? '').trim() || dflt, labels, base) ?? Number(dflt);

@@ -31,6 +31,7 @@ export const assemblerMessagesEn = {
   byteMacroNeedsAtLeastOneByte: '{macro} macro needs at least one byte.',
   everyByteMacroElementMustBeAByteBetween0: 'Every {macro} macro element must be a byte between 0 and 255.',
   byteListValueDoesNotFit: '{item} gives {value}, which does not fit a byte; write <(…) for its low byte.',
+  byteListQuotedText: '{item} is a text, not a byte: write the codes of its characters, or place the text with .petscii or .rawtext.',
   inBinaryModeUseOnly0And1SeparatedByComma: 'In binary mode use only 0 and 1 separated by commas, optionally with % prefix.',
   byteMacroOnlyAcceptsHexBytesSeparatedByC: '{macro} macro only accepts hex bytes separated by commas, for example FF,00,8D.',
   byteMacroOnlyAcceptsDecimalOrHexBytesSep: '{macro} macro only accepts decimal or hex bytes separated by commas.',
