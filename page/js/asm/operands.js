@@ -421,7 +421,7 @@ export function validateDefineMacro(symbols) {
 export function validateConstMacro(name, value, base) {
   if (blank(name) || !isIdentifier(String(name).trim())) return t('constNameMustBeAValidIdentifierEGScoreAd');
   const v = String(value ?? '').trim();
-  if (/^\*\s*[+-]\s*\d+$/.test(v)) return '';
+  if (/^\*(?:\s*[+-]\s*\d+)?$/.test(v)) return '';
   const n = parseNumberByBase(v.startsWith('$') ? v.slice(1) : v, base);
   if (!inRange(n, 0, 65535)) return t('constValueMustBeANumberBetween0And65535');
   return '';

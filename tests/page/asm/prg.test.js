@@ -66,6 +66,7 @@ describe('encoder', () => {
     ['a zero-page expression', [B.ins('LDA', 'zeroPageX', '$F0+$0B')], 0, 'B5 FB'],
     ['"*" and a distance', [B.org('C000'), B.ins('JMP', 'absolute', '*+3')], 1, '4C 03 C0'],
     // a CONST of a later label has no value where it stands: the message says why, not that it is undefined
+    ['a CONST of "*" alone is its line\'s address', [B.org('C000'), B.ins('NOP'), B.constant('here', '*'), B.ins('JMP', 'absolute', 'here')], 3, '4C 01 C0'],
     ['a CONST of a label further down', [B.constant('len', 'fin-1'), B.ins('LDX', 'immediate', 'len'), B.label('fin')], 1,
       'Cannot run: the operand for LDX cannot be resolved to an address or value. CONST len has no value here: it uses fin, which is defined further down, and a CONST reads only the labels above it.'],
     ['a CONST of a name defined nowhere', [B.constant('len', 'nowhere+1'), B.ins('LDX', 'immediate', 'len')], 1,
