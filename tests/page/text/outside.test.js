@@ -126,10 +126,14 @@ test('address operands written as expressions build to the bytes of 64tass', (t)
   assert.equal(hex(mine.bytes), hex(theirs));
 });
 
-test('a text of the editor\'s own notation with a character constant is read as the editor\'s own: its CONST names stay defined', () => {
+test('a character constant is its code, and a text of the editor\'s own notation with one is read as the editor\'s own: its CONST names stay defined', () => {
   const text = '* = $C000\n.const ptr = $FB\n    LDA (ptr),Y\n    CMP #\'a\'\n';
   assert.equal(isForeignSource(text), false);
   assert.equal(hex(assembleBlocks(_expertBuildProgramFromText(text, [])).bytes), '00 C0 B1 FB C9 61');
+  // in a byte list too, as 64tass reads it
+  const list = '* = $C000\n.byte \'A\', "z", 0\n';
+  assert.equal(hex(ours(list).bytes), '41 7A 00');
+  if (has64tass()) assert.equal(hex(assemble64tass(list.replace('"z"', "'z'"), { raw: true })), '41 7A 00');
 });
 
 test('an operand wholly in parentheses where the instruction has no pointer mode is refused, as 64tass refuses it', (t) => {
