@@ -226,8 +226,7 @@ export function encodeInstruction(line, labels) {
   // a mnemonic or mode that names an inherited property ("constructor") is no instruction either
   if (!Number.isInteger(opcode)) {
     const known = Object.hasOwn(opcodeMap, String(b.mnemonic));
-    if (!known) return fail(tf('compileUnknownInstruction', { mnemonic: b.mnemonic }));
-    return fail(tf('compileUnsupportedMode', { mnemonic: b.mnemonic, mode, modes: Object.keys(opcodeMap[b.mnemonic]).join(', ') }));
+    return fail(known ? tf('compileUnsupportedMode', { mnemonic: b.mnemonic, mode }) : tf('compileUnknownInstruction', { mnemonic: b.mnemonic }));
   }
   if (mode === 'implied') return shortResult(opcode);
   const raw = textOf(b.rawOperand).trim();

@@ -158,7 +158,7 @@ export const assemblerMessagesEn = {
   blockRecordUnreadable: "Cannot compile: the {mnemonic} block's record is damaged.",
   programRecordUnreadable: 'The program holds a damaged block record; it cannot be built.',
   compileInvalidOperand: 'Cannot compile: invalid operand on the {mnemonic} line.',
-  compileUnsupportedMode: '{mnemonic} has no {mode} addressing mode; its modes are {modes}.',
+  compileUnsupportedMode: '{mnemonic} {mode} is not wired to the compiler yet.',
   compileUnknownInstruction: 'Unknown instruction: {mnemonic}.',
   compileMacroNotAvailable: '{mnemonic}: this macro cannot be compiled yet.',
   compileSizeMismatch: '{mnemonic}: emitted {bytes} bytes where the layout reserved {size}.',

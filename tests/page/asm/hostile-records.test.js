@@ -114,7 +114,7 @@ test('a comment flag of another value than true still stops the build with the c
 });
 
 test('a mnemonic or mode that names an inherited property is no instruction', () => {
-  assert.match(errorOf([B.org('1000'), B.ins('LDA', 'constructor', '1')]), /LDA has no constructor addressing mode/);
+  assert.match(errorOf([B.org('1000'), B.ins('LDA', 'constructor', '1')]), /LDA constructor is not wired to the compiler/);
   for (const mnemonic of ['__proto__', 'constructor', 'STAR']) {
     assert.match(errorOf([B.org('1000'), B.ins(mnemonic, 'implied', '1')]), new RegExp(`Unknown instruction: ${mnemonic}\\.`));
   }
