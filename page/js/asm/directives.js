@@ -8,7 +8,7 @@ import { textOf, isIdentifier } from './numbers.js';
 import { _resolveAnonymousLabel } from './label-map.js';
 import {
   resolveNumericOperand, resolveRelativeOperand, resolveProgramNumericValue, parseAddressValue, _evalAsmExpression,
-  resolveProgramValueWithConst, undefinedOperandName,
+  resolveProgramValueWithConst,
 } from './readers.js';
 import { validateTextCodes, parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber, byteListRangeError,
   byteListValueError, textOffsetOverflow } from './operands.js';
@@ -60,20 +60,10 @@ function readByteList(block, labels) {
   const missing = findUnknownByteLabels(block.rawOperand, labels);
   if (missing.length) return { error: tf('byteMacroUnknownLabel', { name: missing[0] }) };
   const values = parseByteMacro(block.rawOperand, block.base || 'dec', labels);
-  if (values.some((v) => !Number.isFinite(v))) return { error: `${tf('compileInvalidOperand', { mnemonic: block.mnemonic })}${unreadByte(block, values, labels)}` };
+  if (values.some((v) => !Number.isFinite(v))) return { error: tf('compileInvalidOperand', { mnemonic: block.mnemonic }) };
   const macro = block.isRawBytesMacro ? 'RAWBYTES' : block.isDataMacro ? 'DATA' : 'BYTE';
   const range = byteListRangeError(block.rawOperand, block.base || 'dec', labels, macro) || byteListValueError(block.rawOperand, block.base || 'dec', values);
   return range ? { error: range } : { values };
-}
-
-/** Why the first value of a byte list that has none does not read: a text in quotes, or a name defined nowhere ("" otherwise). */
-function unreadByte(block, values, labels) {
-  const items = String(block.rawOperand ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '');
-  const item = items.find((s, k) => !Number.isFinite(values[k]));
-  if (item === undefined) return '';
-  if (/^["']/.test(item)) return ` ${tf('byteListQuotedText', { item })}`;
-  const name = undefinedOperandName(item, labels, block.base || 'dec');
-  return name === null ? '' : ` ${tf('undefinedLabel', { label: name })}`;
 }
 
 const numberOr = (text, labels, base, dflt) => resolveProgramNumericValue(String(text ?? '').trim() || dflt, labels, base) ?? Number(dflt);
@@ -169,12 +159,7 @@ export function checkRawBytes(line, labels) {
 export function encodeWord(line) {
   const b = line.block;
   const values = parseWordMacro(b.rawOperand, b.base || 'dec');
-  if (values.some((v) => !Number.isFinite(v))) {
-    // a label or an expression: WORD holds numbers, a label's address is two bytes of a byte list
-    const named = String(b.rawOperand ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '').find((s, k) => !Number.isFinite(values[k]) && /[A-Za-z_*+\-<>()]/.test(s));
-    const why = named === undefined ? '' : ` ${tf('wordTakesNumbersOnly', { item: named })}`;
-    return fail(`${tf('compileInvalidOperand', { mnemonic: b.mnemonic })}${why}`);
-  }
+  if (values.some((v) => !Number.isFinite(v))) return fail(tf('compileInvalidOperand', { mnemonic: b.mnemonic }));
   // a word is written whole or not at all
   if (values.some((v) => v < 0 || v > 0xFFFF)) return fail(t('everyWordMacroElementMustBeBetween0And65'));
   return ok(values.flatMap((w) => [byte(w), byte(Math.floor(w / 256))]));

@@ -75,10 +75,6 @@ describe('encoder', () => {
     ['STRING with offset', [{ ...B.string('A', 'C000'), charOffset: '80' }], 0, 'A9 81 8D 00 C0'],
     ['DATA', [B.data('1,2', 'C000')], 0, 'A9 01 8D 00 C0 A9 02 8D 01 C0'],
     ['WORD', [B.words('$D020')], 0, '20 D0'],
-    // WORD holds numbers: a label there is refused with the byte list that writes its address
-    ['WORD of a label', [B.words('vec'), B.label('vec')], 0,
-      'Cannot compile: invalid operand on the WORD line. WORD takes numbers only, and vec is none; for the address of a label write .byte <(vec), >(vec).'],
-    ['the byte list WORD suggests', [B.bytes('<(vec),>(vec)'), B.label('vec')], 0, '03 08'],
     ['FILL i*2', [B.fill('4,i*2')], 0, '00 02 04 06'],
     ['FILL -1 and 200.7', [B.fill('2,i*201.7-1')], 0, 'FF C8'],
     // one value for every byte must fit it, also when only the build knows it
@@ -90,9 +86,6 @@ describe('encoder', () => {
     ['FILL 255', [B.fill('2,255')], 0, 'FF FF'],
     ['ALIGN at $0805', [B.org('0805'), B.align('256')], 1, Array(251).fill('00').join(' ')],
     ['BYTE with an unknown label', [B.bytes('<nowhere')], 0, 'BYTE macro: unknown label nowhere.'],
-    ['BYTE of a text in quotes', [B.bytes('1,"HI"')], 0,
-      'Cannot compile: invalid operand on the BYTE line. "HI" is a text, not a byte: write the codes of its characters, or place the text with .petscii or .rawtext.'],
-    ['BYTE of a name defined nowhere', [B.bytes('1,nowhere+1')], 0, 'Cannot compile: invalid operand on the BYTE line. Undefined label: nowhere.'],
     ['RAWBYTES with an unknown label', [B.rawBytes('>nowhere', 'C000')], 0, 'BYTE macro: unknown label nowhere.'],
     ['INVOKE of an unknown macro', [B.invoke('ghost')], 0, 'Unknown macro: ghost. Define a MACRO / ENDM block with this name, or fix the INVOKE name.'],
     ['stored validation error', [{ ...B.bytes('1'), validationError: 'x' }], 0, 'Cannot compile: invalid operand on the BYTE line. x'],
