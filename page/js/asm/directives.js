@@ -4,7 +4,7 @@
 
 import { opcodeMap, opcodeIndex } from '../model/catalogue.js';
 import { t, tf } from '../shell/i18n-lookup.js';
-import { textOf } from './numbers.js';
+import { textOf, isIdentifier } from './numbers.js';
 import { _resolveAnonymousLabel } from './label-map.js';
 import {
   resolveNumericOperand, resolveRelativeOperand, resolveProgramNumericValue, parseAddressValue, _evalAsmExpression,
@@ -200,6 +200,8 @@ function wideResult(opcode, value) {
   return r;
 }
 
+const HERE_PLUS = /^#?\s*\*\s*([+-].*)$/;
+
 /** A 6502 instruction: its opcode and operand bytes. */
 export function encodeInstruction(line, labels) {
   const b = line.block;
@@ -219,6 +221,10 @@ export function encodeInstruction(line, labels) {
     if (target === null) return fail(tf('anonymousLabelNotFound', { label: raw }));
     // the operand readers read these three fields
     operandBlock = { mnemonic: b.mnemonic, rawOperand: hex4(target), base: 'hex' };
+  } else if (mode !== 'relative') {
+    // "*" and a distance from it ("*+3", "*-1"): the line's own address, as branches read it
+    const here = HERE_PLUS.exec(raw);
+    if (here) operandBlock = { mnemonic: b.mnemonic, rawOperand: `${line.address}${here[1]}`, base: 'dec' };
   }
   if (mode === 'relative') {
     const r = resolveRelativeOperand(operandBlock, line.address, labels);
@@ -238,8 +244,19 @@ export function encodeInstruction(line, labels) {
     if (!r.ok) return fail(r.error);
     value = r.value;
   }
-  const v = Math.trunc(value) | 0;
-  if (WORD_OPERAND_MODES.has(mode)) return wideResult(opcode, v & 0xFFFF);
-  return shortResult(opcode, v & 0xFF);
+  const v = Math.trunc(value);
+  const wide = WORD_OPERAND_MODES.has(mode);
+  if (v < (mode === 'immediate' ? -128 : 0) || v > (wide ? 0xFFFF : 0xFF)) {
+    // a bare name keeps the bytes the mode takes of it; a computed value the operand cannot hold stops
+    // the build, as other assemblers refuse it, instead of being cut
+    if (!isIdentifier(textOf(b.rawOperand).trim().replace(/^#/, '').trim())) return fail(operandDoesNotFit(b, mode, v, wide));
+  }
+  return wide ? wideResult(opcode, v & 0xFFFF) : shortResult(opcode, v & 0xFF);
+}
+
+function operandDoesNotFit(block, mode, v, wide) {
+  const value = v < 0 ? String(v) : `$${v.toString(16).toUpperCase().padStart(wide ? 4 : 2, '0')}`;
+  if (wide) return tf('operandWordDoesNotFit', { mnemonic: block.mnemonic, value });
+  return tf('operandByteDoesNotFit', { mnemonic: block.mnemonic, value, range: mode === 'immediate' ? '-128..255' : '0..255' });
 }
 

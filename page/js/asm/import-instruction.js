@@ -92,6 +92,8 @@ const ZERO_PAGE_HEX = /^@[bB]\s+\$([0-9a-fA-F]+)(?:,([xXyY]))?$/;
 // would take it for a number (JSR $FADE for a label nothing defines, $0ADD on the card for one that is)
 const nameBase = (name) => (/^[0-9a-fA-F]+$/.test(name) ? 'dec' : 'hex');
 const ZERO_PAGE_NAME = new RegExp(`^@[bB]\\s+${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?)(?:,([xXyY]))?$`);
+// "@b" before an expression: its zero-page form, as the text writes a zero-page operand it cannot write as a value
+const ZERO_PAGE_EXPRESSION = /^@[bB]\s+([^,]+?)(?:,([xXyY]))?$/;
 
 // the operand forms, made once rather than on every reading
 const IMMEDIATE_TEXT = /^#(.*)$/;
@@ -105,6 +107,7 @@ const HEX_INDEXED = /^\$([0-9a-fA-F]+),([xXyY])$/;
 const DEC_INDEXED = /^(\d+),([xXyY])$/;
 const HEX_TEXT = /^\$([0-9a-fA-F]+)$/;
 const NEGATIVE_DEC_TEXT = /^-\d+$/;
+const CHARACTER_TEXT = /^(["'])([\x20-\x7E])\1$/;
 
 const ACCUMULATOR_FORMS = new Set(['ASL', 'LSR', 'ROL', 'ROR']);
 
@@ -124,12 +127,18 @@ const ANY_INDIRECT_X = /^\((.+),[xX]\)$/;
 const ANY_INDIRECT_Y = /^\((.+)\),[yY]$/;
 const ANY_INDEXED = /^([^,]+),([xXyY])$/;
 
-/** The indirect forms of an operand that is an expression, a placeholder or "*"; null for any other text. */
+// bare digits in a pointer are decimal, as in every other operand: JMP (788) is JMP ($0314)
+const pointerBase = (raw) => (DEC_TEXT.test(raw) ? 'dec' : 'hex');
+
+/** The indirect forms of an operand that is an expression, a number, a placeholder or "*"; null for any other text. */
 function expressionPointer(text, hasMode) {
   let m;
-  if ((m = ANY_INDIRECT_X.exec(text)) && wrappedUpTo(text, text.length - 1)) return { mode: 'indirectX', raw: m[1], base: 'hex' };
-  if ((m = ANY_INDIRECT_Y.exec(text)) && wrappedUpTo(text, text.length - 3)) return { mode: 'indirectY', raw: m[1], base: 'hex' };
-  if (hasMode('indirect') && wrappedUpTo(text, text.length - 1)) return { mode: 'indirect', raw: text.slice(1, -1), base: 'hex' };
+  if ((m = ANY_INDIRECT_X.exec(text)) && wrappedUpTo(text, text.length - 1)) return { mode: 'indirectX', raw: m[1], base: pointerBase(m[1]) };
+  if ((m = ANY_INDIRECT_Y.exec(text)) && wrappedUpTo(text, text.length - 3)) return { mode: 'indirectY', raw: m[1], base: pointerBase(m[1]) };
+  if (hasMode('indirect') && wrappedUpTo(text, text.length - 1)) {
+    const raw = text.slice(1, -1);
+    return { mode: 'indirect', raw, base: pointerBase(raw) };
+  }
   return null;
 }
 
@@ -156,6 +165,9 @@ function classify(mnemonic, text, branches, digitsAsNumber) {
   if (text[0] === '$' && (m = HEX_TEXT.exec(text))) return hexAddress(m[1], isBranch);
   if ((m = IMMEDIATE_TEXT.exec(text))) {
     const v = m[1].trim();
+    // a character in quotes is its code, as ACME and 64tass read it: #'A' is #$41
+    const quoted = CHARACTER_TEXT.exec(v);
+    if (quoted) return { mode: 'immediate', raw: quoted[2].charCodeAt(0).toString(16).toUpperCase(), base: 'hex' };
     if (BIN_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1), base: 'bin' };
     if (DOLLAR_HEX_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1).toUpperCase(), base: 'hex' };
     if (DEC_TEXT.test(v)) return { mode: 'immediate', raw: v, base: 'dec' };
@@ -182,6 +194,9 @@ function classify(mnemonic, text, branches, digitsAsNumber) {
   }
   if (!isBranch && (m = ZERO_PAGE_NAME.exec(text))) {
     return { mode: `zeroPage${m[3] ? m[3].toUpperCase() : ''}`, raw: m[1] + m[2], base: nameBase(m[1] + m[2]) };
+  }
+  if (!isBranch && (m = ZERO_PAGE_EXPRESSION.exec(text))) {
+    return { mode: `zeroPage${m[2] ? m[2].toUpperCase() : ''}`, raw: m[1], base: 'hex' };
   }
   if ((m = NAME_INDEXED.exec(text))) {
     return { mode: `absolute${m[3].toUpperCase()}`, raw: m[1] + m[2], base: wordBase(m[1] + m[2]) };
@@ -270,7 +285,8 @@ function foldedNumbers(text) {
  * `digitsAsNumber`: the number those digits spell (a macro's argument).
  */
 export function readInstructionOperand(mnemonic, operandText, branchMnemonics = [], digitsAsNumber = false) {
-  if (digitsAsNumber) operandText = foldedNumbers(compact(operandText)) ?? operandText;
+  // an address of numbers alone ("$F0+$0B", "$0400+40*2,X") is its value, in the width other assemblers give it
+  operandText = foldedNumbers(compact(operandText)) ?? operandText;
   const text = compact(operandText);
   const read = classify(mnemonic, text, branchMnemonics, digitsAsNumber);
   const { base } = read;

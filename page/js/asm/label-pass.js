@@ -9,7 +9,8 @@ import { getDeferredMacroAddressField, blockKind } from './kinds.js';
 
 const wrap16 = (v) => ((Math.trunc(v) % 65536) + 65536) % 65536;
 
-const HERE_OFFSET = /^\*\s*([+-])\s*(\d+)$/;
+// "*" alone or with a decimal distance: the line's own address
+const HERE_OFFSET = /^\*(?:\s*([+-])\s*(\d+))?$/;
 
 // a label and a decimal offset, the usual CONST value after a number
 const LABEL_OFFSET = /^([A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(\d+)$/;
@@ -33,7 +34,7 @@ function labelOffsetValue(raw, labels) {
 function constValueOf(block, address, labels) {
   const raw = String(block.rawOperand ?? '').trim();
   const m = HERE_OFFSET.exec(raw);
-  if (m) return wrap16(address + (m[1] === '+' ? 1 : -1) * parseInt(m[2], 10));
+  if (m) return wrap16(m[1] === undefined ? address : address + (m[1] === '+' ? 1 : -1) * parseInt(m[2], 10));
   const n = parseNumberByBase(raw.startsWith('$') ? raw.slice(1) : raw, block.base || 'hex');
   if (n !== null) return n;
   const sum = labelOffsetValue(raw, labels);

@@ -149,7 +149,9 @@ export function validateRange(mode, value) {
   return '';
 }
 
-const IMMEDIATE_EXPR_RE = /^[A-Za-z0-9 _.$%<>()+\-*/&|^]+$/;
+const IMMEDIATE_EXPR_RE = /^[A-Za-z0-9 _.$%<>()+\-*/&|^~]+$/;
+// an address written as an expression ("$0400+40*2", "(ptr+1)", "*+3") has at least one operator
+const ADDRESS_EXPR_RE = /[-+*/&|^~<>()]/;
 const NAME_OFFSET_RE = /^[A-Za-z_][A-Za-z0-9_]*\s*[+-]\s*(\$[0-9a-fA-F]+|\d+)$/;
 
 const operandText = (mode, raw) => {
@@ -159,7 +161,30 @@ const operandText = (mode, raw) => {
 const isMark = (text) => text === '*' || text === '-' || text === '+';
 // a text that is no number but that the mode takes as written: a branch target, an expression, a name
 const takenAsWritten = (mode, text) => mode === 'relative' || (mode === 'immediate' && IMMEDIATE_EXPR_RE.test(text))
-  || isIdentifier(text) || NAME_OFFSET_RE.test(text);
+  || isIdentifier(text) || NAME_OFFSET_RE.test(text) || (IMMEDIATE_EXPR_RE.test(text) && ADDRESS_EXPR_RE.test(text));
+
+const PLAIN_ADDRESS_MODES = new Set(['zeroPage', 'zeroPageX', 'zeroPageY', 'absolute', 'absoluteX', 'absoluteY']);
+
+/** Whether the whole text stands in one pair of parentheses: "(ptr)" and "(ptr+1)", not "(a+1)*2". */
+function inParentheses(text) {
+  if (text[0] !== '(' || text[text.length - 1] !== ')') return false;
+  let depth = 0;
+  for (let i = 0; i < text.length - 1; i++) {
+    if (text[i] === '(') depth++;
+    else if (text[i] === ')' && --depth === 0) return false;
+  }
+  return true;
+}
+
+/**
+ * The message for an operand that is not a number: "" when the mode takes it as written. An address
+ * wholly in parentheses is a pointer, as every 6502 assembler reads it ("LDA (ptr),X", "LDA (ptr)"),
+ * which a plain address mode never takes.
+ */
+function writtenOperandError(mode, text, base) {
+  if (PLAIN_ADDRESS_MODES.has(mode) && inParentheses(text)) return t('operandInParenthesesIsPointer');
+  return takenAsWritten(mode, text) ? '' : getNumberFormatError(base);
+}
 
 export function buildOperandPreview(mode, raw, base) {
   const text = operandText(mode, raw);
@@ -173,8 +198,8 @@ export function buildOperandPreview(mode, raw, base) {
   if (n === null) {
     if (mode === 'relative') return plain(text);
     if (mode === 'immediate' && IMMEDIATE_EXPR_RE.test(text)) return plain(`#${text}`);
-    if (takenAsWritten(mode, text)) return plain(decorate(mode, text));
-    return { operand: text, text, error: getNumberFormatError(base) };
+    const error = writtenOperandError(mode, text, base);
+    return error ? { operand: text, text, error } : plain(decorate(mode, text));
   }
   const operand = formatOperand(mode, n, base);
   return { operand, text: operand, error: validateRange(mode, n) };
@@ -197,7 +222,7 @@ export function operandError(mode, raw, base) {
   const deep = expressionDepthError(text);
   if (deep) return deep;
   const n = parseNumberByBase(text, base);
-  if (n === null) return takenAsWritten(mode, text) ? '' : getNumberFormatError(base);
+  if (n === null) return writtenOperandError(mode, text, base);
   const error = validateRange(mode, n);
   if (!error) {
     lastNumber.mode = mode;
@@ -396,7 +421,7 @@ export function validateDefineMacro(symbols) {
 export function validateConstMacro(name, value, base) {
   if (blank(name) || !isIdentifier(String(name).trim())) return t('constNameMustBeAValidIdentifierEGScoreAd');
   const v = String(value ?? '').trim();
-  if (/^\*\s*[+-]\s*\d+$/.test(v)) return '';
+  if (/^\*(?:\s*[+-]\s*\d+)?$/.test(v)) return '';
   const n = parseNumberByBase(v.startsWith('$') ? v.slice(1) : v, base);
   if (!inRange(n, 0, 65535)) return t('constValueMustBeANumberBetween0And65535');
   return '';

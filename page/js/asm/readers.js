@@ -176,7 +176,27 @@ export function undefinedOperandName(text, names, base = 'hex') {
 /** A resolver's message, followed by the undefined name that made the operand fail when there is one. */
 function namingUndefined(message, block, labels) {
   const name = undefinedOperandName(block?.rawOperand, labels, block?.base || 'hex');
-  return name === null ? message : `${message} ${tf('undefinedLabel', { label: name })}`;
+  if (name === null) return message;
+  return `${message} ${constWithoutValue(name, labels) ?? tf('undefinedLabel', { label: name })}`;
+}
+
+/**
+ * Why a name that a CONST block defines has no value: its expression names a label of a later line
+ * (a CONST reads only the labels above it), or a name defined nowhere. Null when no CONST has the name.
+ */
+function constWithoutValue(name, names) {
+  const blocks = constsIn(names)?.blocks;
+  const key = name.toLowerCase();
+  const block = Array.isArray(blocks) ? blocks.find((b) => b?.isConstMacro && String(b.constName ?? '').toLowerCase() === key) : undefined;
+  if (!block) return null;
+  const labels = labelsIn(names);
+  for (const m of textOf(block.rawOperand).matchAll(OPERAND_NAME)) {
+    const used = m[2];
+    if (reservedFunction(used) || used.toUpperCase() === 'PI' || used.toLowerCase() === key) continue;
+    if (labels && labelVariantLookup(labels, used) !== NOT_FOUND) return tf('constUsesLaterLabel', { name: block.constName, label: used });
+  }
+  const missing = undefinedOperandName(block.rawOperand, names, 'dec');
+  return missing !== null && missing.toLowerCase() !== key ? tf('undefinedLabel', { label: missing }) : null;
 }
 
 const unresolvable = (block, labels) => ({

@@ -3,7 +3,7 @@
 // for every line it accepts; counts that need labels are refused instead.
 
 import { t, tf } from '../shell/i18n-lookup.js';
-import { readFillCount, readMemBlockCount } from './operands.js';
+import { readFillCount, readMemBlockCount, splitFillParams } from './operands.js';
 import { parseNumberByBase } from './numbers.js';
 import { resolveProgramValueWithConst } from './readers.js';
 import { readHexField, readFlag, inRange } from './macros/fields.js';
@@ -69,6 +69,8 @@ export function regsSize(regs) {
 // `sizeCheck` column).
 
 export function fillSizeError(b, consts) {
+  // a count alone ("FILL 3") lacks its value: say so rather than call the count unknown
+  if (splitFillParams(b.rawOperand).length !== 2) return t('fillMacroNeedsExactlyTwoParametersCountV');
   const count = readFillCount(b.rawOperand, b.base, consts);
   if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'FILL' });
   return count > MAX_FILL_COUNT ? t('fillCountMustBeBetween1And65536') : '';

@@ -4,10 +4,19 @@
 
 import { opcodeMap, mnemonicLibrary } from '../model/catalogue.js';
 
-export const isMnemonic = (w) => Object.hasOwn(opcodeMap, String(w).toUpperCase());
+// the names ACME and 64tass also give the undocumented opcodes the catalogue names otherwise
+const UNDOCUMENTED_ALIASES = new Map([
+  ['ASR', 'ALR'], ['SBX', 'AXS'], ['ISB', 'ISC'], ['INS', 'ISC'], ['DCM', 'DCP'], ['ASO', 'SLO'], ['LSE', 'SRE'], ['RLN', 'RLA'], ['RRD', 'RRA'], ['LXA', 'LAX'],
+]);
+/** The catalogue's name of an instruction word, in upper case. */
+export const catalogueMnemonic = (w) => {
+  const up = String(w).toUpperCase();
+  return UNDOCUMENTED_ALIASES.get(up) ?? up;
+};
+export const isMnemonic = (w) => Object.hasOwn(opcodeMap, catalogueMnemonic(w));
 export const hex = (v, n) => v.toString(16).toUpperCase().padStart(n, '0');
 const UNDOCUMENTED = new Set(mnemonicLibrary.Illegalis.map((item) => item.mnemonic));
-export const isUndocumented = (w) => UNDOCUMENTED.has(String(w).toUpperCase());
+export const isUndocumented = (w) => UNDOCUMENTED.has(catalogueMnemonic(w));
 // the CPU lines that make the undocumented opcodes words of a source
 export const UNDOCUMENTED_CPU = /^(?:!cpu\s+6510\b|\.cpu\s+"6502i")/i;
 

@@ -93,7 +93,11 @@ export class OperandReader extends NameReader {
     }
     // an indirect zero-page operand is a byte whatever it is and-ed with
     const byteOf = pre === '(' && post !== ')' ? core.replace(/\s*&\s*(?:\$0*[fF]{2}|255)\s*$/, '') : core;
-    if (v.value === undefined && !plainName) written = this.labelPlusOffset(text, byteOf, state, index, info.encoding) ?? written;
+    if (v.value === undefined && !plainName) {
+      const near = this.labelPlusOffset(text, byteOf, state, index, info.encoding);
+      // the byte the source and-ed out of it: its low byte, which the block takes whole
+      if (near) written = byteOf === core ? near : `<(${near})`;
+    }
     if (force) {
       // the width written in the source: absolute, or zero page for a value that fits in it
       if (pre !== '' || (v.value === undefined && !plainName)) return notRead(operand);

@@ -7,7 +7,7 @@ import { tf } from '../shell/i18n-lookup.js';
 import { _importMakeComment, _importMakeBlank, _importMakeLabel, _importMakeMacroDefStart, _importMakeMacroDefEnd } from './import.js';
 import { readExpertLines, newReadContext } from './reader.js';
 import { chooseArguments } from './import-macros.js';
-import { isMnemonic, splitLabel, statementsOf } from './import-lines.js';
+import { isMnemonic, catalogueMnemonic, splitLabel, statementsOf } from './import-lines.js';
 import { directiveOf, DATA, NO_CODE, REFUSED } from './import-directives.js';
 import { laterConstsAfterTheirLabels, causesFirst, settleImport } from './import-settle.js';
 import { StructureReader } from './import-structure.js';
@@ -209,10 +209,10 @@ export class SourceReader extends StructureReader {
     if ((m = (this.acme ? /^([A-Za-z]{3})\+(\d)\s+(.*)$/ : /^([A-Za-z]{3})\s+@([A-Za-z])\s+(.*)$/).exec(rest)) && isMnemonic(m[1])) {
       const force = { 1: 'b', 2: 'w', b: 'b', w: 'w' }[m[2].toLowerCase()];
       if (!force) return notRead(this.acme ? `${m[1]}+${m[2]}` : `@${m[2]}`);
-      return this.instruction(m[1].toUpperCase(), m[3].trim(), info, index, force);
+      return this.instruction(catalogueMnemonic(m[1]), m[3].trim(), info, index, force);
     }
     if ((m = /^([A-Za-z]{3})(?:\s+(.*))?$/.exec(rest)) && isMnemonic(m[1])) {
-      return this.instruction(m[1].toUpperCase(), (m[2] || '').trim(), info, index);
+      return this.instruction(catalogueMnemonic(m[1]), (m[2] || '').trim(), info, index);
     }
     // a mnemonic with a suffix of another notation ("lda+2" in 64tass, "lda.w")
     if ((m = /^([A-Za-z]{3})[+.]\S*/.exec(rest)) && isMnemonic(m[1])) return notRead(m[0]);

@@ -87,7 +87,14 @@ export function _importDetectListBase(list) {
   return { base: 'dec', digits: pieces.map((p, k) => (kinds[k] === 'hex' ? `$${bare[k].toUpperCase()}` : p)).join(',') };
 }
 
+// one character in quotes: its code, as in an instruction's operand
+const CHARACTER_PIECE = /^(["'])([\x20-\x7E])\1$/;
+
 export function _importMakeByte(list) {
+  const pieces = splitPieces(list);
+  if (pieces.some((p) => CHARACTER_PIECE.test(p))) {
+    list = pieces.map((p) => (CHARACTER_PIECE.test(p) ? `$${p.charCodeAt(1).toString(16).toUpperCase()}` : p)).join(',');
+  }
   const { base, digits } = _importDetectListBase(list);
   const operand = base === 'hex'
     ? splitPieces(digits).map((p) => (HEX_DIGITS.test(p) ? `$${p}` : p)).join(', ')

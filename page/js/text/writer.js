@@ -9,6 +9,7 @@ import { getAsmDisplayOperand } from '../asm/block-factory.js';
 import { decorateOperand } from '../asm/import-instruction.js';
 import { buildOperandPreview, parseWordMacro, parseFillMacro } from '../asm/operands.js';
 import { parseNumberByBase, isIdentifier } from '../asm/numbers.js';
+import { evaluateExpression } from '../asm/expression.js';
 import { parseMacroAddress, parseMacroCountOrSize, resolveProgramValueWithConst, parseAddressValue } from '../asm/readers.js';
 import { documentConsts } from '../model/document-consts.js';
 import { addKindColumn, kindOf } from '../asm/kinds.js';
@@ -71,6 +72,13 @@ function literalOf(raw, base, context) {
 
 const INDEX = { zeroPageX: ',X', zeroPageY: ',Y', absoluteX: ',X', absoluteY: ',Y' };
 
+/** The value of an expression of numbers alone (no name, no "*") from 0 to $FFFF, else null. */
+function numbersOnlyValue(raw) {
+  if (/[A-Za-z_*]/.test(raw.replace(/\$[0-9a-fA-F]+/g, '0'))) return null;
+  const v = evaluateExpression(raw, () => undefined);
+  return Number.isInteger(v) && v >= 0 && v <= 0xFFFF ? v : null;
+}
+
 /**
  * An operand the check refuses (a macro placeholder, an expression) in the
  * form of its mode, so that it reads back in that mode; null for the zero-page
@@ -111,8 +119,11 @@ function instructionOperand(block, context) {
     case 'zeroPage': case 'zeroPageX': case 'zeroPageY':
       // a bare name reads back absolute: "@b" keeps the zero-page form
       return `${v === null ? `@b ${name}` : `$${hex(v, 2)}`}${INDEX[mode] || ''}`;
-    case 'absolute': case 'absoluteX': case 'absoluteY':
-      return `${v === null ? name : `$${hex(v, 4)}`}${INDEX[mode] || ''}`;
+    case 'absolute': case 'absoluteX': case 'absoluteY': {
+      // an address of numbers alone is written as its value: the reader gives such an expression the width of its value
+      const w = v === null ? numbersOnlyValue(raw) : v;
+      return `${w === null ? name : `$${hex(w, 4)}`}${INDEX[mode] || ''}`;
+    }
     case 'indirect': return `(${v === null ? name : `$${hex(v, 4)}`})`;
     case 'indirectX': return `(${v === null ? name : `$${hex(v, 2)}`},X)`;
     case 'indirectY': return `(${v === null ? name : `$${hex(v, 2)}`}),Y`;

@@ -142,6 +142,7 @@ describe('block validators', () => {
     ['validateDefineMacro', ['DEBUG, 2PAL'], '"2PAL" is not a valid identifier.'],
     ['validateDefineMacro', [''], 'DEFINE needs at least one symbol (e.g., DEBUG or DEBUG, PAL).'],
     ['validateConstMacro', ['END', '* - 12', 'hex'], ''],
+    ['validateConstMacro', ['HERE', '*', 'hex'], ''],
     ['validateConstMacro', ['1ST', '1', 'hex'], 'CONST name must be a valid identifier (e.g., SCORE_ADDR).'],
     ['validateConstMacro', ['X', '$10000', 'hex'], 'CONST value must be a number between 0 and 65535.'],
     ['validateIfMacro', [''], 'IF macro needs a condition (e.g., DEBUG).'],

@@ -56,6 +56,21 @@ describe('encoder', () => {
     ['a label above $FF in zero-page mode gives its low byte', [B.ins('LDA', 'zeroPage', 'vec'), B.label('vec')], 0, 'A5 03'],
     ['a label spelled as a number wins over the number', [B.ins('STA', 'zeroPage', 'FB'), B.label('FB')], 0, '85 03'],
     ['a label spelled as an address wins over the address', [B.ins('JMP', 'absolute', 'C000'), B.label('C000')], 0, '4C 04 08'],
+    // a computed operand the mode cannot hold is refused, as other assemblers refuse it, never cut
+    ['an immediate sum above $FF', [B.ins('LDA', 'immediate', '200+100')], 0, 'The operand of LDA gives $12C, which does not fit a byte (-128..255); write <(…) or >(…) for one of its bytes.'],
+    ['an immediate label and a distance', [B.ins('LDA', 'immediate', 'vec+1'), B.label('vec')], 0, 'The operand of LDA gives $804, which does not fit a byte (-128..255); write <(…) or >(…) for one of its bytes.'],
+    ['a pointer past the zero page', [B.ins('LDA', 'indirectY', '$F0+$20')], 0, 'The operand of LDA gives $110, which does not fit a byte (0..255); write <(…) or >(…) for one of its bytes.'],
+    ['a zero-page sum below 0', [B.ins('STA', 'zeroPage', 'vec-vec-1'), B.label('vec')], 0, 'The operand of STA gives -1, which does not fit a byte (0..255); write <(…) or >(…) for one of its bytes.'],
+    ['an address past $FFFF', [B.ins('JMP', 'absolute', '$FFFF+2')], 0, 'The operand of JMP gives $10001, which does not fit an address (0..$FFFF).'],
+    ['a negative immediate value', [B.ins('LDA', 'immediate', '0-1')], 0, 'A9 FF'],
+    ['a zero-page expression', [B.ins('LDA', 'zeroPageX', '$F0+$0B')], 0, 'B5 FB'],
+    ['"*" and a distance', [B.org('C000'), B.ins('JMP', 'absolute', '*+3')], 1, '4C 03 C0'],
+    // a CONST of a later label has no value where it stands: the message says why, not that it is undefined
+    ['a CONST of "*" alone is its line\'s address', [B.org('C000'), B.ins('NOP'), B.constant('here', '*'), B.ins('JMP', 'absolute', 'here')], 3, '4C 01 C0'],
+    ['a CONST of a label further down', [B.constant('len', 'fin-1'), B.ins('LDX', 'immediate', 'len'), B.label('fin')], 1,
+      'Cannot run: the operand for LDX cannot be resolved to an address or value. CONST len has no value here: it uses fin, which is defined further down, and a CONST reads only the labels above it.'],
+    ['a CONST of a name defined nowhere', [B.constant('len', 'nowhere+1'), B.ins('LDX', 'immediate', 'len')], 1,
+      'Cannot run: the operand for LDX cannot be resolved to an address or value. Undefined label: nowhere.'],
     ['TEXT at 1,1', [B.text('AB', 1, 1)], 0, 'A9 01 8D 29 04 A9 02 8D 2A 04'],
     ['STRING with offset', [{ ...B.string('A', 'C000'), charOffset: '80' }], 0, 'A9 81 8D 00 C0'],
     ['DATA', [B.data('1,2', 'C000')], 0, 'A9 01 8D 00 C0 A9 02 8D 01 C0'],
@@ -77,6 +92,7 @@ describe('encoder', () => {
     ['stale error of an instruction is re-checked', [{ ...B.ins('NOP'), validationError: 'old' }], 0, 'EA'],
     ['unsupported mode', [B.ins('STX', 'absoluteX', '1000')], 0, 'STX absoluteX is not wired to the compiler yet.'],
     ['FILL count from a label', [B.fill('n,0'), B.label('n')], 0, 'FILL: the count must be a number or a CONST; labels are not known when the program is laid out.'],
+    ['FILL with a count alone', [B.fill('3')], 0, 'FILL macro needs exactly two parameters: count,value.'],
     ['skipped lines emit nothing', [B.ifSym('X'), { ...B.bytes('zz'), validationError: 'bad' }, B.endif()], 1, ''],
   ];
   for (const [name, blocks, index, want] of cases) test(name, () => assert.equal(lineBytes(blocks, index), want));

@@ -428,6 +428,14 @@ test('idioms of ACME and 64tass sources import and build to the bytes their asse
   if (!hasAcme() && !has64tass()) t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`);
 });
 
+test('a 64tass source whose only directive is .align imports and builds to the bytes of 64tass', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  const source = '* = $c000\n        nop\n        .align 8\n        rts\n        .align 4, $ea\n        rts\n';
+  const r = ours(source);
+  assert.deepEqual(r.problems, []);
+  assert.equal(hex(r.built.bytes), hex(assemble64tass(source)));
+});
+
 test('constants that name each other build nothing, as the assemblers refuse them, even where the names read as hex digits', () => {
   for (const names of [['a0', 'a1'], ['x0', 'x1']]) {
     const source = `* = $c000\n        lda #${names[0]}\n${names[0]} = ${names[1]}\n${names[1]} = ${names[0]}\n`;
@@ -841,6 +849,8 @@ const FORMS = [
   ['acme', ACME_PLAIN, 'labels named like undocumented opcodes, and of a letter and hex digits', {}, ['slo     nop', '        jmp slo', 'sre', '        jmp sre', 'lax:    rts',
     '        jsr lax', 'd4001   nop', '        jmp d4001', '        lda d4001,x', '        jmp (d4001)', '        bne d4001', '        lda #<d4001', '        !word d4001']],
   ['acme', ACME_PLAIN, 'undocumented opcodes in a source that names the CPU that has them', {}, ['!cpu 6510', '        slo $fb', '        lax $fb']],
+  ['acme', ACME_PLAIN, 'undocumented opcodes by the names ACME gives them', {}, ['!cpu 6510', '        asr #$0f', '        sbx #1', '        isc $fb', '        lxa #0']],
+  ['64tass', TASS_PLAIN, 'undocumented opcodes by the other names 64tass takes', {}, ['        .cpu "6502i"', '        isb $fb', '        ins $1234', '        dcm $1000', '        asr #1', '        sbx #2']],
   ['acme', ACME_PLAIN, 'a zero-page name used above its definition stays absolute at every use', {}, ['        sta zp', 'zp = $fb', '        stx zp', '        lda zp,x', '        lda #zp']],
   ['acme', ACME_PLAIN, 'constants of a label further down', {}, ['PTR = buffer + 2', 'END = buffer', 'P2 = PTR + 1', '        lda PTR', '        ldx #<PTR', '        sta END,x',
     '        !word PTR, P2', 'buffer  !byte 0']],

@@ -21,7 +21,7 @@ test('the line forms of ACME-style and plain sources', () => {
     ['!byte $01,$02', ['BYTE 01,02']], ['!word $C000', ['WORD C000']], ['!fill 10, 0', ['FILL 10, 0 (dec)']],
     ['!align 256', ['ALIGN 256 (dec)']], ['!bin "x.bin"', ['INCBIN']], ['count = %1010', ['CONST 1010 (bin)']],
     ['.word %1010', ['WORD A']], ['.byte 1, $FF', ['BYTE 1,$FF (dec)']], ['tab: .word 1, 2', ['LABEL tab', 'WORD 1,2 (dec)']],
-    ['buf: .fill $10, 0', ['LABEL buf', 'FILL $10, 0']], ['msg: .byte "A"', ['LABEL msg', 'BYTE "A" (dec)']],
+    ['buf: .fill $10, 0', ['LABEL buf', 'FILL $10, 0']], ['msg: .byte "A"', ['LABEL msg', 'BYTE 41']],
     ['vec .equ $0314', ['CONST 0314']], ['@loop: DEX', ['LABEL @loop', 'DEX']], ['.local', ['LABEL local']],
     ['-', ['LABEL -']], ['+ LDA $D012', ['LABEL +', 'LDA absolute D012']], ['.loc: lda #1', ['LABEL loc', 'LDA immediate 1 (dec)']],
     ['label: .align 4', ['LABE absolute l: .align 4']], ['$1000 junk', ['COMMENT $1000 junk (comment)']],

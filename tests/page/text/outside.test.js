@@ -13,6 +13,8 @@ import { opcodeMap } from '../../../page/js/model/catalogue.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
 import { parseAsmText } from '../../../page/js/text/import.js';
+import { isForeignSource } from '../../../page/js/text/import-source.js';
+import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
 
 before(installEnglish);
@@ -85,6 +87,64 @@ test('64tass difference: an absolute operand below $100 is written with four dig
   const text = '* = $C000\n    LDA $000C';
   assert.equal(hex(ours(text).bytes), 'AD 0C 00');
   assert.equal(hex(assemble64tass(text, { raw: true })), 'A5 0C');
+});
+
+// Address operands written as expressions take the mode the text gives them ("@b" asks for zero
+// page, a name is absolute); 64tass gets the same widths written out.
+const EXPRESSION_OPERANDS = [
+  ['    STA $0400+40*2+5', '    sta $0400+40*2+5'],
+  ['    STA $0400+40*2+5,X', '    sta $0400+40*2+5,x'],
+  ['    LDA table+2*3,Y', '    lda table+2*3,y'],
+  // an address of numbers alone takes the width of its value, as 64tass gives it
+  ['    LDA $F0+$0B', '    lda $f0+$0b'],
+  ['    LDA $F0+$10', '    lda $f0+$10'],
+  ['    LDA @b $F0+$0B', '    lda $f0+$0b'],
+  ['    LDX @b ptr+1,Y', '    ldx ptr+1,y'],
+  ['    LDA (ptr+1),Y', '    lda (ptr+1),y'],
+  ['    LDA (ptr & $F0,X)', '    lda (ptr & $f0,x)'],
+  ['    JMP (vectors+2*1)', '    jmp (vectors+2*1)'],
+  ['    JMP *+3', '    jmp *+3'],
+  ['    STA *-1,X', '    sta *-1,x'],
+  ['    LDA #~$0F & $FF', '    lda #~$0f & $ff'],
+  ['    LDY #-1', '    ldy #-1'],
+  ['    AND #(1<<3)|1', '    and #(1<<3)|1'],
+  // a character in quotes is its code
+  ['    LDA #\'A\'', '    lda #\'A\''],
+  ['    CMP #"z"', '    cmp #\'z\''],
+  // decimal digits in a pointer are decimal
+  ['    JMP (788)', '    jmp (788)'],
+  ['    LDA (12),Y', '    lda (12),y'],
+  ['    STA (12,X)', '    sta (12,x)'],
+];
+
+test('address operands written as expressions build to the bytes of 64tass', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  const head = ['* = $C000', '.const ptr = $FB'];
+  const tail = ['vectors:', '.word $1234, $5678', 'table:', '.byte 1, 2, 3'];
+  const mine = ours([...head, ...EXPRESSION_OPERANDS.map(([o]) => o), ...tail].join('\n'));
+  const theirs = assemble64tass(['* = $c000', 'ptr = $fb', ...EXPRESSION_OPERANDS.map(([, o]) => o), ...tail.map((l) => l.replace(':', ''))].join('\n'), { raw: true });
+  assert.equal(hex(mine.bytes), hex(theirs));
+});
+
+test('a character constant is its code, and a text of the editor\'s own notation with one is read as the editor\'s own: its CONST names stay defined', () => {
+  const text = '* = $C000\n.const ptr = $FB\n    LDA (ptr),Y\n    CMP #\'a\'\n';
+  assert.equal(isForeignSource(text), false);
+  assert.equal(hex(assembleBlocks(_expertBuildProgramFromText(text, [])).bytes), '00 C0 B1 FB C9 61');
+  // in a byte list too, as 64tass reads it
+  const list = '* = $C000\n.byte \'A\', "z", 0\n';
+  assert.equal(hex(ours(list).bytes), '41 7A 00');
+  if (has64tass()) assert.equal(hex(assemble64tass(list.replace('"z"', "'z'"), { raw: true })), '41 7A 00');
+});
+
+test('an operand wholly in parentheses where the instruction has no pointer mode is refused, as 64tass refuses it', (t) => {
+  const lines = ['    LDA (ptr),X', '    LDA ($FB),X', '    STA (ptr,Y)', '    LDA (ptr)', '    LDY (ptr),X'];
+  for (const line of lines) {
+    const r = assembleBlocks(parseExpertText(`* = $C000\n.const ptr = $FB\n${line}`));
+    assert.match(r.errors.join('\n'), /wholly in parentheses is a pointer/, line);
+    if (has64tass()) assert.throws(() => assemble64tass(`* = $c000\nptr = $fb\n${line.toLowerCase()}`), /error/, line);
+  }
+  // a group inside an address is no pointer
+  assert.equal(hex(ours('* = $C000\n.const ptr = $FB\n    LDA (ptr+1)*2,X').bytes), 'BD F8 01');
 });
 
 // ---------------------------------------------------------------- ACME
