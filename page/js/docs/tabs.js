@@ -334,6 +334,8 @@ export async function _closeTabsWithConfirm(tabs, { ask = true } = {}) {
   live.selectedBlockIds = new Set();
   live.selectionAnchorIndex = -1;
   clearEditors(tab);
+  // the undo and redo buttons spoke of a closed tab's history
+  call('_historyResetCurrent');
   updateWindowTitle('');
   renderTabBar();
   return true;
