@@ -386,6 +386,32 @@ async function press(id) {
   await settle();
 }
 
+test('undo and redo reach the document the editor shown does not show, and give back what they took', async () => {
+  await freshStart();
+  await press('tab-new-btn');
+  const tab = _getActiveTab();
+  insertBlock(live.program.length, { id: 'inx', mnemonic: 'INX', addressingMode: 'implied', rawOperand: '', operand: '' });
+  await settle();
+  await press('nq-mode-tb-btn');
+  await typeInto('nq-editor', 'print 1');
+  await press('undo-action');
+  await press('undo-action');
+  assert.deepEqual([mnemonics(), $('nq-editor').value], [['ORG'], STARTER], 'both steps undone, the block one out of sight');
+  await press('redo-action');
+  await press('redo-action');
+  assert.deepEqual([mnemonics(), $('nq-editor').value], [['ORG', 'INX'], `${STARTER}\nprint 1`], 'both steps back');
+
+  // an Orvane step undone in the block editor is undone in the tab's source, which stays unsaved work
+  await typeInto('nq-editor', 'print 2');
+  await press('nq-mode-tb-btn');
+  await press('undo-action');
+  assert.equal(isTabModified(tab), true);
+  await press('nq-mode-tb-btn');
+  assert.equal($('nq-editor').value, `${STARTER}\nprint 1`);
+  await press('redo-action');
+  assert.equal($('nq-editor').value, `${STARTER}\nprint 1\nprint 2`);
+});
+
 test('with every tab closed, the fresh one offers no undo or redo of the closed ones', async () => {
   await freshStart();
   insertBlock(live.program.length, { id: 'nop', mnemonic: 'NOP', addressingMode: 'implied', rawOperand: '', operand: '' });
