@@ -412,6 +412,26 @@ test('undo and redo reach the document the editor shown does not show, and give 
   assert.equal($('nq-editor').value, `${STARTER}\nprint 1\nprint 2`);
 });
 
+test('a snapshot of a tab left in the text editor holds the lines typed there, also as blocks', async () => {
+  await freshStart();
+  await press('expert-mode-tb-btn');
+  const left = _getActiveTab();
+  await typeInto('expert-editor', '    inx');
+  await typeInto('expert-editor', '    dey');
+  await press('tab-new-btn');
+  assert.equal(await takeAutomaticSnapshot(left.id), true);
+  held.page.document.querySelector(`#tab-strip .tab-item[data-tab-id="${left.id}"]`).click();
+  // shown as blocks and changed, the tab takes the snapshot back
+  await press('expert-mode-tb-btn');
+  insertBlock(live.program.length, { id: 'nop', mnemonic: 'NOP', addressingMode: 'implied', rawOperand: '', operand: '' });
+  await settle();
+  const restoring = _restoreLatestProjectSnapshot();
+  await until(() => $('app-confirm-dialog').open, 'the question');
+  $('app-confirm-yes').click();
+  assert.equal(await restoring, true);
+  assert.deepEqual(mnemonics(), ['ORG', 'INX', 'DEY']);
+});
+
 test('with every tab closed, the fresh one offers no undo or redo of the closed ones', async () => {
   await freshStart();
   insertBlock(live.program.length, { id: 'nop', mnemonic: 'NOP', addressingMode: 'implied', rawOperand: '', operand: '' });
@@ -423,3 +443,9 @@ test('with every tab closed, the fresh one offers no undo or redo of the closed 
   assert.deepEqual([$('undo-action').disabled, $('redo-action').disabled], [true, true]);
 });
 
+for (const seed of SEEDS) {
+  test(`walk ${seed}: ${STEPS} steps through block, text and Orvane tabs lose nothing`, async () => {
+    pageState.autoSnapshotEnabled = false;
+    await walk(seed);
+  });
+}
