@@ -32,9 +32,10 @@ const WORK = '/home/u/work';
 // ---------- the host: files in a map, dialogs answered by the step ----------
 
 const files = new Map();
-const dialog = { next: null };
-const chosen = () => {
-  const path = dialog.next;
+// `next`: the file the next dialog picks; `auto`: every dialog picks a new file (Exit's saves); `quits`: the app ended
+const dialog = { next: null, auto: false, picked: 0, quits: 0 };
+const chosen = (extension) => {
+  const path = dialog.auto ? `${WORK}/saved-on-exit-${++dialog.picked}.${extension}` : dialog.next;
   dialog.next = null;
   return path;
 };
@@ -48,8 +49,12 @@ const reads = new Map();
 const answers = {
   save_ui_settings: null,
   set_window_title: null,
+  quit_app: () => {
+    dialog.quits += 1;
+    return null;
+  },
   save_project: ({ payload }) => {
-    const path = payload._filePath || chosen();
+    const path = payload._filePath || chosen('json');
     if (!path) return { canceled: true };
     const kept = { ...payload };
     delete kept._filePath;
@@ -63,7 +68,7 @@ const answers = {
     return { ok: true, filePath: path, project: JSON.parse(files.get(path)) };
   },
   save_nq_file: ({ path, content }) => {
-    const target = path || chosen();
+    const target = path || chosen('nq');
     if (!target) return { canceled: true };
     files.set(target, content);
     return { ok: true, filePath: target };
@@ -167,6 +172,7 @@ function choices(m) {
     ['switch', m.tabs.length > 1 ? 5 : 0], ['new', m.tabs.length < 5 ? 2 : 0], ['close', m.tabs.length > 1 ? 1.5 : 0],
     ['edit', 6], ['undo', 2.5], ['redo', 1.5], ['save', 1.5], ['open', [...m.written.keys()].some((p) => p.endsWith('.json')) ? 0.7 : 0],
     ['mode', 2.5], ['snapshot', t.editor === 'nq' ? 0 : 0.7], ['restore', t.editor === 'nq' ? 0 : 0.7],
+    ['exit', m.tabs.some((x) => m.unsaved(x)) ? 0.4 : 0],
   ].filter(([, w]) => w > 0);
 }
 
@@ -311,6 +317,16 @@ async function walk(seed) {
       const path = rng.pick([...m.written.keys()].filter((p) => p.endsWith('.json')));
       step.path = path;
       dialog.next = path;
+      const holder = tabsState.tabs.find((x) => x.id !== t.id && x.filePath === path);
+      if (holder) {
+        // the tab that holds the file is shown, and no other takes it
+        step.shown = holder.id;
+        assert.equal(await loadProjectFromFile(), true, `seed ${seed}, step ${n}: opened`);
+        m.active = holder.id;
+        await settle();
+        check(n);
+        continue;
+      }
       const loading = loadProjectFromFile();
       await tick();
       await tick();
@@ -343,6 +359,44 @@ async function walk(seed) {
         for (const state of [...t.undo, ...t.redo]) if (state.nq === '') state.nq = STARTER;
       }
       t.editor = want;
+    } else if (kind === 'exit') {
+      // Exit, answered "save": every document with work no file holds is written, and the app ends
+      $('exit-app').click();
+      await tick();
+      step.asked = $('app-exit-dialog').open;
+      if (!step.asked) assert.fail(`seed ${seed}, step ${n}: Exit did not ask, with unsaved work\n${JSON.stringify(trail.slice(-8))}`);
+      const quits = dialog.quits;
+      // a tab saves its program to its program file, then may be named after its Orvane source
+      const programFiles = new Map(tabsState.tabs.map((r) => [r.id, r.filePath]));
+      const picked = dialog.picked;
+      dialog.auto = true;
+      $('app-exit-save').click();
+      await until(() => dialog.quits > quits, 'the app ends');
+      dialog.auto = false;
+      // the saves showed each document in its tab and editor
+      m.active = _getActiveTab().id;
+      for (const x of m.tabs) {
+        const record = tabsState.tabs.find((r) => r.id === x.id);
+        x.editor = x.id === m.active ? shownEditor() : record.editorMode;
+        const pickedNow = Array.from({ length: dialog.picked - picked }, (_, k) => `${WORK}/saved-on-exit-${picked + k + 1}.json`);
+        for (const path of new Set([programFiles.get(x.id), record.filePath, ...pickedNow])) {
+          const program = isProgramFilePath(path) ? JSON.parse(files.get(path) ?? 'null')?.program : null;
+          if (program && JSON.stringify(program.filter((b, i) => !(i === 0 && b.isOrgMacro)).map((b) => b.mnemonic)) === JSON.stringify(x.lines)) {
+            x.saved.lines = x.lines.slice();
+            m.written.set(path, x.lines.slice());
+          }
+        }
+        // shown to be saved, an emptied source took the lines an empty Orvane editor starts with
+        if (x.nq === '' && record.nqFilePath && files.get(record.nqFilePath) === STARTER) x.nq = STARTER;
+        if (record.nqFilePath && files.get(record.nqFilePath) === x.nq) {
+          x.saved.nq = x.nq;
+          m.written.set(record.nqFilePath, x.nq);
+        }
+        if (m.unsaved(x)) {
+          const held = [record.filePath, record.filePath && files.get(record.filePath), record.nqFilePath, record.nqFilePath && files.get(record.nqFilePath)];
+          assert.fail(`seed ${seed}, step ${n}: Exit saved everything, yet tab ${x.id}'s work is in no file: ${JSON.stringify({ held, lines: x.lines, saved: x.saved, programFile: programFiles.get(x.id), pickedNow, files: [programFiles.get(x.id), ...pickedNow].map((p) => files.get(p)) })}\n${JSON.stringify(trail.filter((y) => [y.tab, y.to, y.target, y.of].includes(x.id)).slice(-30))}`);
+        }
+      }
     } else if (kind === 'snapshot') {
       // by hand in the tab shown, or the automatic one of any tab with changes, also one left
       const of = rng.next() < 0.5 ? t : rng.pick(m.tabs);
@@ -430,6 +484,24 @@ test('a snapshot of a tab left in the text editor holds the lines typed there, a
   $('app-confirm-yes').click();
   assert.equal(await restoring, true);
   assert.deepEqual(mnemonics(), ['ORG', 'INX', 'DEY']);
+});
+
+test('Open of a program file another tab holds shows that tab, so no two tabs save over each other', async () => {
+  await freshStart();
+  insertBlock(live.program.length, { id: 'inx', mnemonic: 'INX', addressingMode: 'implied', rawOperand: '', operand: '' });
+  dialog.next = `${WORK}/held.json`;
+  assert.equal(await saveProjectToFile(), true);
+  const holder = _getActiveTab();
+  insertBlock(live.program.length, { id: 'dey', mnemonic: 'DEY', addressingMode: 'implied', rawOperand: '', operand: '' });
+  await press('tab-new-btn');
+  const other = _getActiveTab();
+  insertBlock(live.program.length, { id: 'nop', mnemonic: 'NOP', addressingMode: 'implied', rawOperand: '', operand: '' });
+  dialog.next = `${WORK}/held.json`;
+  assert.equal(await loadProjectFromFile(), true);
+  await settle();
+  assert.equal(_getActiveTab(), holder);
+  assert.deepEqual(mnemonics(), ['ORG', 'INX', 'DEY'], 'its unsaved line kept');
+  assert.deepEqual([other.filePath, other.program.map((b) => b.mnemonic)], [null, ['ORG', 'NOP']], 'the other tab as it was');
 });
 
 test('with every tab closed, the fresh one offers no undo or redo of the closed ones', async () => {
