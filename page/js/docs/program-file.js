@@ -439,7 +439,9 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
   const drawing = call('renderProgram', { listing: false });
   if (textShown()) {
     _expertAcHide();
-    if (typeof payload.expertText === 'string') editorOf('expert')?.setText(payload.expertText);
+    // an empty text is none, as when a tab is shown again: a snapshot of a tab last seen as blocks
+    // holds one, and an empty editor would read as a program of no blocks at the next edit
+    if (expertText !== '') editorOf('expert')?.setText(expertText);
     else editorOf('expert')?.syncFromProgram();
   }
 

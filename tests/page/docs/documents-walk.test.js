@@ -486,6 +486,26 @@ test('a snapshot of a tab left in the text editor holds the lines typed there, a
   assert.deepEqual(mnemonics(), ['ORG', 'INX', 'DEY']);
 });
 
+test('a snapshot of a tab left as blocks, restored in the text editor, shows its program as text', async () => {
+  await freshStart();
+  insertBlock(live.program.length, { id: 'inx', mnemonic: 'INX', addressingMode: 'implied', rawOperand: '', operand: '' });
+  await settle();
+  const left = _getActiveTab();
+  await press('tab-new-btn');
+  assert.equal(await takeAutomaticSnapshot(left.id), true);
+  held.page.document.querySelector(`#tab-strip .tab-item[data-tab-id="${left.id}"]`).click();
+  await press('expert-mode-tb-btn');
+  await typeInto('expert-editor', '    dey');
+  const restoring = _restoreLatestProjectSnapshot();
+  await until(() => $('app-confirm-dialog').open, 'the question');
+  $('app-confirm-yes').click();
+  assert.equal(await restoring, true);
+  assert.deepEqual(textLines($('expert-editor').value), ['INX']);
+  await typeInto('expert-editor', '    nop');
+  await press('expert-mode-tb-btn');
+  assert.deepEqual(mnemonics(), ['ORG', 'INX', 'NOP'], 'typing on keeps the restored program');
+});
+
 test('Open of a program file another tab holds shows that tab, so no two tabs save over each other', async () => {
   await freshStart();
   insertBlock(live.program.length, { id: 'inx', mnemonic: 'INX', addressingMode: 'implied', rawOperand: '', operand: '' });
