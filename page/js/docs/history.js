@@ -405,6 +405,8 @@ function step(from, to) {
   tab[to].push(shrinkState(before ?? current, shown));
   tab.historyState = shown;
   markTabDirty();
+  // the notice marks the document shown; a program changed behind the Orvane editor is unsaved work too
+  if (before && before.mode !== 'nq') tab.dirty = true;
   _historyUpdateButtons();
 }
 

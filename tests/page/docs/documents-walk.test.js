@@ -16,11 +16,12 @@ import { random } from '../support/hostile-programs.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { editorShown } from '../../../page/js/shell/editors.js';
-import { tabsState, _getActiveTab, isTabModified, _closeTabsWithConfirm } from '../../../page/js/docs/tabs.js';
+import { tabsState, _getActiveTab, isTabModified, isProgramModified, _closeTabsWithConfirm } from '../../../page/js/docs/tabs.js';
 import { _historyFlush } from '../../../page/js/docs/history.js';
 import { insertBlock } from '../../../page/js/editors/block-operations.js';
 import { _saveManualProjectSnapshot, _restoreLatestProjectSnapshot, takeAutomaticSnapshot } from '../../../page/js/docs/snapshots.js';
 import { loadProjectFromFile, saveProjectToFile, isProgramFilePath } from '../../../page/js/docs/program-file.js';
+import { _expertSaveAsm, _expertLoadAsm } from '../../../page/js/editors/asm-files.js';
 
 const STEPS = Number(process.env.DOCS_WALK_STEPS ?? 100);
 const SEEDS = process.env.DOCS_WALK_SEEDS ? process.env.DOCS_WALK_SEEDS.split(',').map(Number) : [9, 14];
@@ -72,6 +73,16 @@ const answers = {
     if (!target) return { canceled: true };
     files.set(target, content);
     return { ok: true, filePath: target };
+  },
+  save_asm_file: ({ path, content }) => {
+    const target = path || chosen('asm');
+    if (!target) return { canceled: true };
+    files.set(target, content);
+    return { ok: true, filePath: target };
+  },
+  choose_asm_file: () => {
+    const path = chosen('asm');
+    return path ? { ok: true, filePath: path, content: files.get(path) } : { canceled: true };
   },
   get_project_snapshot_path: snapshotPath,
   read_text_file: ({ path }) => (files.has(path) ? { ok: true, content: files.get(path) } : { ok: false, error: 'No such file or directory (os error 2)' }),
@@ -172,7 +183,9 @@ function choices(m) {
     ['switch', m.tabs.length > 1 ? 5 : 0], ['new', m.tabs.length < 5 ? 2 : 0], ['close', m.tabs.length > 1 ? 1.5 : 0],
     ['edit', 6], ['undo', 2.5], ['redo', 1.5], ['save', 1.5], ['open', [...m.written.keys()].some((p) => p.endsWith('.json')) ? 0.7 : 0],
     ['mode', 2.5], ['snapshot', t.editor === 'nq' ? 0 : 0.7], ['restore', t.editor === 'nq' ? 0 : 0.7],
-    ['exit', m.tabs.some((x) => m.unsaved(x)) ? 0.4 : 0],
+    ['exit', m.tabs.some((x) => m.unsaved(x)) ? 0.4 : 0], ['new program', 0.3],
+    ['save asm', t.editor === 'expert' ? 1 : 0],
+    ['load asm', t.editor === 'expert' && m.tabs.length < 5 && [...m.written.keys()].some((p) => p.endsWith('.asm')) ? 0.5 : 0],
   ].filter(([, w]) => w > 0);
 }
 
@@ -202,6 +215,7 @@ function differences(m) {
   }
   for (const [path, want] of m.written) {
     if (path.endsWith('.nq')) same(path, files.get(path), want);
+    else if (path.endsWith('.asm')) same(path, textLines(files.get(path) ?? ''), want);
     else same(path, JSON.parse(files.get(path) ?? 'null')?.program?.filter((b, i) => !(i === 0 && b.isOrgMacro)).map((b) => b.mnemonic), want);
   }
   return out;
@@ -397,6 +411,34 @@ async function walk(seed) {
           assert.fail(`seed ${seed}, step ${n}: Exit saved everything, yet tab ${x.id}'s work is in no file: ${JSON.stringify({ held, lines: x.lines, saved: x.saved, programFile: programFiles.get(x.id), pickedNow, files: [programFiles.get(x.id), ...pickedNow].map((p) => files.get(p)) })}\n${JSON.stringify(trail.filter((y) => [y.tab, y.to, y.target, y.of].includes(x.id)).slice(-30))}`);
         }
       }
+    } else if (kind === 'new program') {
+      // the menu's new program, confirmed: the tab holds an empty document of the editor shown, and no file
+      $('clear-program').click();
+      $('new-program-confirm').click();
+      // a tab's Orvane source is a document of its own: it stays unless the Orvane editor shows it
+      const kept = t.editor === 'nq' ? null : { nq: t.nq, saved: t.saved.nq };
+      Object.assign(t, m.newTab(t.id, t.editor));
+      if (kept) Object.assign(t, { nq: kept.nq, saved: { lines: [], nq: kept.saved } });
+    } else if (kind === 'save asm') {
+      const record = _getActiveTab();
+      const own = /\.asm$/.test(record.filePath ?? '') ? record.filePath : null;
+      if (!own) dialog.next = `${WORK}/source-${++m.saves}.asm`;
+      const path = own ?? dialog.next;
+      step.file = path;
+      await _expertSaveAsm(false);
+      t.saved.lines = t.lines.slice();
+      m.written.set(path, t.lines.slice());
+    } else if (kind === 'load asm') {
+      const path = rng.pick([...m.written.keys()].filter((p) => p.endsWith('.asm')));
+      step.path = path;
+      dialog.next = path;
+      await _expertLoadAsm();
+      const id = tabsState.tabCounter;
+      const tab = m.newTab(id, 'expert');
+      tab.lines = m.written.get(path).slice();
+      tab.saved.lines = tab.lines.slice();
+      m.tabs.push(tab);
+      m.active = id;
     } else if (kind === 'snapshot') {
       // by hand in the tab shown, or the automatic one of any tab with changes, also one left
       const of = rng.next() < 0.5 ? t : rng.pick(m.tabs);
@@ -464,6 +506,20 @@ test('undo and redo reach the document the editor shown does not show, and give 
   assert.equal($('nq-editor').value, `${STARTER}\nprint 1`);
   await press('redo-action');
   assert.equal($('nq-editor').value, `${STARTER}\nprint 1\nprint 2`);
+});
+
+test('a saved program changed by an undo behind the Orvane editor is unsaved work', async () => {
+  await freshStart();
+  await press('tab-new-btn');
+  insertBlock(live.program.length, { id: 'inx', mnemonic: 'INX', addressingMode: 'implied', rawOperand: '', operand: '' });
+  await settle();
+  dialog.next = `${WORK}/undone.json`;
+  assert.equal(await saveProjectToFile(), true);
+  await press('nq-mode-tb-btn');
+  await press('undo-action');
+  assert.deepEqual(mnemonics(), ['ORG']);
+  // Exit's save then writes the program, not only the Orvane source
+  assert.equal(isProgramModified(_getActiveTab()), true);
 });
 
 test('a snapshot of a tab left in the text editor holds the lines typed there, also as blocks', async () => {
