@@ -283,6 +283,8 @@ export async function _tabClose(id) {
     closing.filePath = null;
     if (tabsState.nqStartupTabId === closing.id) tabsState.nqStartupTabId = null;
     clearEditors(closing);
+    // the history starts from the emptied editor, not from the text it held
+    call('_historyResetCurrent');
     updateWindowTitle('');
     renderTabBar();
     return true;
@@ -524,6 +526,8 @@ export function setupNewProgramDialog() {
     // the editor shown starts its own new document too: a source left in it would count as saved
     const tab = _getActiveTab();
     if (tab) shownEditor()?.startNew?.(tab);
+    // the history starts from the new document, not from the text the editor held
+    call('_historyResetCurrent');
     renderTabBar();
   });
   el('new-program-cancel')?.addEventListener('click', closeNewProgramDialog);

@@ -522,6 +522,35 @@ test('a saved program changed by an undo behind the Orvane editor is unsaved wor
   assert.equal(isProgramModified(_getActiveTab()), true);
 });
 
+test('after New program or closing the last tab, undo goes back no further than the empty document', async () => {
+  const cases = [['expert-editor', 'expert-mode-tb-btn', '    inx'], ['nq-editor', 'nq-mode-tb-btn', 'print 1']];
+  const ways = {
+    'New program': () => {
+      $('clear-program').click();
+      $('new-program-confirm').click();
+    },
+    'closing the last tab': async () => {
+      held.page.document.querySelector('#tab-strip .tab-item .tab-close').click();
+      await until(() => $('app-confirm-dialog').open, 'the question');
+      $('app-confirm-yes').click();
+    },
+  };
+  for (const [field, mode, line] of cases) {
+    for (const [way, clear] of Object.entries(ways)) {
+      await freshStart();
+      await press(mode);
+      await typeInto(field, line);
+      await clear();
+      await settle();
+      const empty = $(field).value;
+      await typeInto(field, line);
+      await press('undo-action');
+      assert.equal($(field).value, empty, `${way} in ${field}`);
+      assert.equal($('undo-action').disabled, true, `${way} in ${field}`);
+    }
+  }
+});
+
 test('a snapshot of a tab left in the text editor holds the lines typed there, also as blocks', async () => {
   await freshStart();
   await press('expert-mode-tb-btn');
