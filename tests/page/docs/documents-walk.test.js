@@ -223,6 +223,16 @@ function differences(m) {
 
 // ---------- the walk ----------
 
+// "Restore latest", its question answered "yes" when it asks
+async function restoreLatest() {
+  let done = false;
+  const restoring = _restoreLatestProjectSnapshot().finally(() => { done = true; });
+  await until(() => $('app-confirm-dialog').open || done, 'the question');
+  const asked = $('app-confirm-dialog').open;
+  if (asked) $('app-confirm-yes').click();
+  return { asked, restored: await restoring };
+}
+
 // Every walk starts as a first start does: one empty tab in the block editor.
 async function freshStart() {
   if (editorShown('nq')) $('nq-mode-tb-btn').click();
@@ -446,12 +456,7 @@ async function walk(seed) {
       step.taken = of === t ? await _saveManualProjectSnapshot() : await takeAutomaticSnapshot(of.id);
       if (step.taken) m.snapshots.add(JSON.stringify(of.lines));
     } else if (kind === 'restore') {
-      let done = false;
-      const restoring = _restoreLatestProjectSnapshot().finally(() => { done = true; });
-      await until(() => $('app-confirm-dialog').open || done, 'the question');
-      step.asked = $('app-confirm-dialog').open;
-      if (step.asked) $('app-confirm-yes').click();
-      step.restored = await restoring;
+      ({ asked: step.asked, restored: step.restored } = await restoreLatest());
       if (step.restored) {
         await settle();
         const now = t.editor === 'expert' ? textLines($('expert-editor').value) : programLines();
@@ -564,10 +569,7 @@ test('a snapshot of a tab left in the text editor holds the lines typed there, a
   await press('expert-mode-tb-btn');
   insertBlock(live.program.length, { id: 'nop', mnemonic: 'NOP', addressingMode: 'implied', rawOperand: '', operand: '' });
   await settle();
-  const restoring = _restoreLatestProjectSnapshot();
-  await until(() => $('app-confirm-dialog').open, 'the question');
-  $('app-confirm-yes').click();
-  assert.equal(await restoring, true);
+  assert.deepEqual(await restoreLatest(), { asked: true, restored: true });
   assert.deepEqual(mnemonics(), ['ORG', 'INX', 'DEY']);
 });
 
@@ -581,10 +583,7 @@ test('a snapshot of a tab left as blocks, restored in the text editor, shows its
   held.page.document.querySelector(`#tab-strip .tab-item[data-tab-id="${left.id}"]`).click();
   await press('expert-mode-tb-btn');
   await typeInto('expert-editor', '    dey');
-  const restoring = _restoreLatestProjectSnapshot();
-  await until(() => $('app-confirm-dialog').open, 'the question');
-  $('app-confirm-yes').click();
-  assert.equal(await restoring, true);
+  assert.deepEqual(await restoreLatest(), { asked: true, restored: true });
   assert.deepEqual(textLines($('expert-editor').value), ['INX']);
   await typeInto('expert-editor', '    nop');
   await press('expert-mode-tb-btn');
