@@ -16,7 +16,7 @@ import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { changedRun } from '../model/blocks.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
-import { _getActiveTab, markTabDirty } from './tabs.js';
+import { _getActiveTab, markTabDirty, renderTabBar } from './tabs.js';
 import { resetsWithPage } from '../shell/page-state.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -405,8 +405,12 @@ function step(from, to) {
   tab[to].push(shrinkState(before ?? current, shown));
   tab.historyState = shown;
   markTabDirty();
-  // the notice marks the document shown; a program changed behind the Orvane editor is unsaved work too
-  if (before && before.mode !== 'nq') tab.dirty = true;
+  if (before) {
+    // the notice marks the document shown; a program changed behind the Orvane editor is unsaved work
+    // too, and the mark is drawn for whichever changed (an Orvane source undone out of sight is marked already)
+    if (before.mode !== 'nq') tab.dirty = true;
+    renderTabBar();
+  }
   _historyUpdateButtons();
 }
 

@@ -211,7 +211,9 @@ function differences(m) {
   for (const x of m.tabs) {
     const record = tabsState.tabs.find((r) => r.id === x.id);
     if (!record) continue;
-    if (m.unsaved(x)) same(`tab ${x.id} with unsaved work counts as modified`, isTabModified(record), true);
+    if (!m.unsaved(x)) continue;
+    same(`tab ${x.id} with unsaved work counts as modified`, isTabModified(record), true);
+    same(`tab ${x.id} with unsaved work shows its mark`, Boolean(held.page.document.querySelector(`#tab-strip .tab-item[data-tab-id="${x.id}"] .tab-dirty-dot`)), true);
   }
   for (const [path, want] of m.written) {
     if (path.endsWith('.nq')) same(path, files.get(path), want);
@@ -511,6 +513,21 @@ test('undo and redo reach the document the editor shown does not show, and give 
   assert.equal($('nq-editor').value, `${STARTER}\nprint 1`);
   await press('redo-action');
   assert.equal($('nq-editor').value, `${STARTER}\nprint 1\nprint 2`);
+});
+
+const marked = () => Boolean(held.page.document.querySelector('#tab-strip .tab-item--active .tab-dirty-dot'));
+
+test('a saved document undone out of sight is unsaved work, and its tab shows the mark', async () => {
+  await freshStart();
+  await press('tab-new-btn');
+  await press('nq-mode-tb-btn');
+  await typeInto('nq-editor', 'print 1');
+  dialog.next = `${WORK}/undone.nq`;
+  assert.equal(await saveProjectToFile(), true);
+  await press('nq-mode-tb-btn');
+  assert.equal(marked(), false);
+  await press('undo-action');
+  assert.deepEqual([isTabModified(_getActiveTab()), marked()], [true, true]);
 });
 
 test('a saved program changed by an undo behind the Orvane editor is unsaved work', async () => {
