@@ -2,7 +2,8 @@
 // scripted: three tabs (one typed and never saved, one imported), Open, a
 // sample loaded in the Orvane editor, a project opened and closed beside a
 // source outside it, Save as, breakpoints in two sources, Restore latest,
-// then Exit answered "cancel" and the window's close button answered "save".
+// undo and redo in the Orvane editor across a block added before it, then
+// Exit answered "cancel" and the window's close button answered "save".
 // No tab's content is lost and no question names an unchanged document.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -19,6 +20,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const tabNames = 'return [...document.querySelectorAll("#tab-strip .tab-name")].map((n) => n.textContent)';
 const activeTab = 'return document.querySelector(".tab-item--active .tab-name").textContent';
 const confirmOpen = 'return document.getElementById("app-confirm-dialog").open';
+const cards = 'return [...document.querySelectorAll("#program-list .asm-block .block-mnemonic")].map((e) => e.textContent)';
 const exitOpen = 'return document.getElementById("app-exit-dialog").open';
 const call = (name, ...args) => `const done = arguments[arguments.length - 1];
   import('./js/shell/hooks.js').then(({ call }) => done(call(${JSON.stringify(name)}, ...${JSON.stringify(args)}) ?? null));`;
@@ -171,12 +173,36 @@ test('a day with documents loses nothing and asks only about modified ones', asy
     await driver.click('#app-confirm-yes');
     await driver.waitFor('return import("./js/model/state.js").then(({ doc }) => doc.program[1]?.rawOperand === "05")');
 
+    // 8b. undo in the Orvane editor reaches a block added before it out of sight, and redo brings it back
+    await driver.click('#tab-new-btn');
+    await driver.exec(`const search = document.getElementById('palette-search');
+      search.value = 'INX';
+      search.dispatchEvent(new Event('input', { bubbles: true }));
+      return true;`);
+    await driver.click('#palette-list .palette-item[data-mnemonic="INX"]');
+    await driver.click('#add-selected');
+    await driver.click('#nq-mode-tb-btn');
+    await driver.exec(`const f = document.getElementById('nq-editor'); f.focus(); f.setSelectionRange(f.value.length, f.value.length);
+      document.execCommand('insertText', false, '\\nprint 1'); return true;`);
+    for (const button of ['#undo-action', '#undo-action', '#redo-action', '#redo-action']) {
+      await driver.waitFor(`return !document.querySelector(${JSON.stringify(button)}).disabled`);
+      await driver.click(button);
+    }
+    assert.match(await driver.exec('return document.getElementById("nq-editor").value'), /print 1$/);
+    await driver.click('#nq-mode-tb-btn');
+    assert.deepEqual(await driver.exec(cards), ['ORG', 'INX']);
+    await shot(driver, '4-undone-and-redone');
+    await driver.exec('document.querySelector(".tab-item--active .tab-close").click(); return true;');
+    await driver.waitFor(confirmOpen);
+    await driver.click('#app-confirm-yes');
+    await clickTab(driver, 'Untitled 1');
+
     // 9. Exit: the question names the two modified documents only; "cancel" keeps everything
     await driver.menuEntry('#exit-app');
     await driver.waitFor(exitOpen);
     assert.equal(await driver.exec('return document.getElementById("app-exit-message").textContent'),
       'Unsaved changes: "Untitled 1", "import.s". Save them before closing?');
-    await shot(driver, '4-exit-question');
+    await shot(driver, '5-exit-question');
     await driver.click('#app-exit-cancel');
     assert.equal(await driver.exec(exitOpen), false);
     assert.equal((await driver.exec(tabNames)).length, 5);
@@ -184,7 +210,7 @@ test('a day with documents loses nothing and asks only about modified ones', asy
     // 10. the window's close button asks the same; "save" writes both and ends the app
     closeWindow();
     await driver.waitFor(exitOpen, 15000);
-    await shot(driver, '5-close-button-question');
+    await shot(driver, '6-close-button-question');
     await driver.click('#app-exit-save').catch(() => {});
     ended = true;
     for (let waited = 0; waited < 15000 && !(existsSync(savedUntitled) && existsSync(savedImport)); waited += 100) await sleep(100);

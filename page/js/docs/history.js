@@ -16,7 +16,7 @@ import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { changedRun } from '../model/blocks.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
-import { _getActiveTab, markTabDirty } from './tabs.js';
+import { _getActiveTab, markTabDirty, renderTabBar } from './tabs.js';
 import { resetsWithPage } from '../shell/page-state.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -343,9 +343,28 @@ function applyTextState(state) {
   showBlocks(Array.isArray(blocks) ? blocks : [], []);
 }
 
+// The Orvane source is a document of its own beside the program: with another
+// editor shown, the tab keeps it until the Orvane editor shows it again.
 function applyOrvaneState(state) {
+  const tab = _getActiveTab();
+  if (liveMode() !== 'nq' && tab) {
+    tab.nqText = state.text;
+    tab.nqDirty = true;
+    return;
+  }
   editorOf('nq')?.setText(state.text);
   editorOf('nq')?.redraw();
+}
+
+// The state of the document `state` writes, as it is now. The Orvane editor
+// shows the Orvane source alone, the two others the program: a step into the
+// document that is not shown changes it out of sight, and it is this state, not
+// the shown editor's, that takes the step back.
+function unshownDocument(state) {
+  const mode = liveMode();
+  if ((state.mode === 'nq') === (mode === 'nq')) return null;
+  if (state.mode === 'nq') return { mode: 'nq', text: String(_getActiveTab()?.nqText ?? '') };
+  return { mode: 'block', text: blockText() };
 }
 
 /** Writes a state back into the editor now shown. */
@@ -371,6 +390,7 @@ function step(from, to) {
   const target = expandState(tab[from].pop(), current);
   // the entry below was kept against the state being restored
   const below = tab[from].length > 0 ? expandState(tab[from][tab[from].length - 1], target) : null;
+  const before = unshownDocument(target);
   try {
     _historyApplyState(target);
   } catch (err) {
@@ -379,9 +399,18 @@ function step(from, to) {
   // what the editor shows now: the state itself, or its form in the other editor
   const shown = _historyCaptureState();
   if (below) tab[from][tab[from].length - 1] = shrinkState(below, shown);
-  tab[to].push(shrinkState(current, shown));
+  // the entry under the one pushed is kept against it
+  const under = tab[to].length - 1;
+  if (before && under >= 0) tab[to][under] = shrinkState(expandState(tab[to][under], current), before);
+  tab[to].push(shrinkState(before ?? current, shown));
   tab.historyState = shown;
   markTabDirty();
+  if (before) {
+    // the notice marks the document shown; a program changed behind the Orvane editor is unsaved work
+    // too, and the mark is drawn for whichever changed (an Orvane source undone out of sight is marked already)
+    if (before.mode !== 'nq') tab.dirty = true;
+    renderTabBar();
+  }
   _historyUpdateButtons();
 }
 

@@ -19,9 +19,10 @@ import { normalizeProgramOperands } from '../asm/block-factory.js';
 import { _expertBuildProgram } from '../text/rebuild.js';
 import { _expertAcHide } from '../text/editor-view.js';
 import {
-  tabsState, _getActiveTab, _tabCreate, _tabHasContent, _setCurrentFile, markTabClean, renderTabBar, updateWindowTitle,
+  tabsState, _getActiveTab, _tabCreate, _tabHasContent, _tabActivate, _setCurrentFile, markTabClean, renderTabBar, updateWindowTitle,
   tabEditCount,
 } from './tabs.js';
+import { _normFilePath } from './file-paths.js';
 import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
@@ -438,7 +439,9 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
   const drawing = call('renderProgram', { listing: false });
   if (textShown()) {
     _expertAcHide();
-    if (typeof payload.expertText === 'string') editorOf('expert')?.setText(payload.expertText);
+    // an empty text is none, as when a tab is shown again: a snapshot of a tab last seen as blocks
+    // holds one, and an empty editor would read as a program of no blocks at the next edit
+    if (expertText !== '') editorOf('expert')?.setText(expertText);
     else editorOf('expert')?.syncFromProgram();
   }
 
@@ -485,10 +488,16 @@ export async function loadProjectFromFile() {
     return false;
   }
   const tab = _getActiveTab();
+  const path = String(result.filePath ?? '');
+  // a file has one tab: two would each save their own version over the other's
+  const holder = tabsState.tabs.find((x) => x !== tab && x.filePath && _normFilePath(x.filePath) === _normFilePath(path));
+  if (holder) {
+    _tabActivate(holder.id);
+    return true;
+  }
   if (tab?.dirty && _tabHasContent(tab) && !(await _showConfirm(tf('loadProgramConfirm', { name: tab.name })))) {
     return false;
   }
-  const path = String(result.filePath ?? '');
   setStatus(`${t('projectLoaded')}: ${path}`);
   const applied = await applyCheckedPayload(result.project, { sourceFilePath: path });
   // a tab closed while the file was read takes nothing, and the file is not at fault

@@ -22,6 +22,7 @@ import { APP_TAG, programPayloadProblem, upgradeBlock, originBlock } from './pro
 import { _showConfirm } from './confirm.js';
 import { editorLimitText } from './editor-limits.js';
 import { _expertRenderSymbols } from './symbols.js';
+import { _normFilePath } from './file-paths.js';
 import { projIcon, projMemberRow, projModifiedMark } from './project-icons.js';
 import { _historyResetCurrent } from './history.js';
 import { saveUiSettings } from '../shell/settings.js';
@@ -59,25 +60,7 @@ const lastComponent = (path) => String(path).replace(/\\/g, '/').split('/').pop(
 
 // ---------- paths ----------
 
-/**
- * The key of every comparison of document paths: backslashes as "/", runs of
- * "/" as one, "." and ".." steps taken. Letter case is kept: on Linux
- * "Game.asm" and "game.asm" are two files.
- */
-export function _normFilePath(path) {
-  if (path === undefined || path === null) return '';
-  const text = String(path).replace(/\\/g, '/').replace(/\/{2,}/g, '/');
-  if (!/(^|\/)\.\.?(\/|$)/.test(text)) return text;
-  const out = [];
-  for (const part of text.split('/')) {
-    if (part === '.') continue;
-    // above "/" there is nothing: "/../etc" is "/etc"
-    if (part === '..' && out.length === 1 && out[0] === '') continue;
-    if (part === '..' && out.length > 0 && out.at(-1) !== '..' && out.at(-1) !== '') out.pop();
-    else out.push(part);
-  }
-  return out.join('/');
-}
+export { _normFilePath };
 
 const isAbsolutePath = (path) => /^[A-Za-z]:[\\/]/.test(path) || path.startsWith('/');
 

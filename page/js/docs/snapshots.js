@@ -32,6 +32,7 @@ import { closeControlMenu } from '../shell/menu.js';
 import { editorShown } from '../shell/editors.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
+import { _expertBuildProgramFromTextWhole } from '../text/rebuild.js';
 
 export const _PROJECT_SNAPSHOT_MAX_ENTRIES = 10;
 export const _PROJECT_SNAPSHOT_AUTO_DELAY_MS = 2500;
@@ -481,8 +482,19 @@ async function changeList(tab, change) {
 
 // ---------------------------------------------------------------- payloads
 
-// A tab's document in parts (see `projectPayloadParts`), from its record.
-const tabParts = (tab) => ({ head: { version: 1, app: 'c64-quorvel', expertText: str(tab?.expertText) }, blocks: tab?.program, tail: snapshotPayloadSettings() });
+// A tab's document in parts (see `projectPayloadParts`), from its record. A
+// tab left in the text editor keeps its program as last read from the text,
+// which can be lines behind what was typed: its blocks are read from its text,
+// as a save reads them, so the snapshot's program and text say the same.
+function tabParts(tab) {
+  const text = str(tab?.expertText);
+  let blocks = tab?.program;
+  if (tab?.editorMode === 'expert' && text !== '') {
+    const read = _expertBuildProgramFromTextWhole(text, Array.isArray(blocks) ? blocks : []);
+    if (read.length > 0) blocks = read;
+  }
+  return { head: { version: 1, app: 'c64-quorvel', expertText: text }, blocks, tail: snapshotPayloadSettings() };
+}
 
 // The shown tab's comes from the live state.
 const payloadParts = (tab) => (tab === _getActiveTab() ? projectPayloadParts() : tabParts(tab));

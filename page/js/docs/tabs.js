@@ -283,6 +283,8 @@ export async function _tabClose(id) {
     closing.filePath = null;
     if (tabsState.nqStartupTabId === closing.id) tabsState.nqStartupTabId = null;
     clearEditors(closing);
+    // the history starts from the emptied editor, not from the text it held
+    call('_historyResetCurrent');
     updateWindowTitle('');
     renderTabBar();
     return true;
@@ -334,6 +336,8 @@ export async function _closeTabsWithConfirm(tabs, { ask = true } = {}) {
   live.selectedBlockIds = new Set();
   live.selectionAnchorIndex = -1;
   clearEditors(tab);
+  // the undo and redo buttons spoke of a closed tab's history
+  call('_historyResetCurrent');
   updateWindowTitle('');
   renderTabBar();
   return true;
@@ -522,6 +526,8 @@ export function setupNewProgramDialog() {
     // the editor shown starts its own new document too: a source left in it would count as saved
     const tab = _getActiveTab();
     if (tab) shownEditor()?.startNew?.(tab);
+    // the history starts from the new document, not from the text the editor held
+    call('_historyResetCurrent');
     renderTabBar();
   });
   el('new-program-cancel')?.addEventListener('click', closeNewProgramDialog);

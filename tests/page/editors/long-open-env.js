@@ -6,10 +6,10 @@ import { call } from '../../../page/js/shell/hooks.js';
 import { setExpertMode } from '../../../page/js/editors/modes.js';
 import { startedPage } from './started-page.js';
 
-/** The page of the calling file, started before its tests; the program file the host loads is `host.project`. */
+/** The page of the calling file, started before its tests; the program file the host loads is `host.project`, at `host.path`. */
 export function useLongOpenPage() {
-  const host = { project: null };
-  const held = startedPage({ answers: { load_project: () => ({ ok: true, filePath: '/w/big.json', project: host.project }) } });
+  const host = { project: null, path: '/w/big.json' };
+  const held = startedPage({ answers: { load_project: () => ({ ok: true, filePath: host.path, project: host.project }) } });
   return { host, held };
 }
 

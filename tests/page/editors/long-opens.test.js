@@ -23,6 +23,8 @@ test('a program file opens as drawn at once, and a tab switch or close while it 
   ];
   for (const [name, act, kept] of cases) {
     const target = _tabNew();
+    // a file another tab holds would show that tab instead
+    host.path = `/w/${cases.findIndex((c) => c[0] === name)}/big.json`;
     $('emulator-status').textContent = '';
     const loading = loadProjectFromFile();
     // the host has answered: the file is being read for the tab shown
@@ -30,7 +32,7 @@ test('a program file opens as drawn at once, and a tab switch or close while it 
     act(target);
     assert.equal(await loading, kept, name);
     // the file is not at fault when its tab is gone
-    assert.equal($('emulator-status').textContent, 'Program loaded: /w/big.json', name);
+    assert.equal($('emulator-status').textContent, `Program loaded: ${host.path}`, name);
     if (kept) {
       _tabActivate(target.id);
       assert.equal(getProgram().length, blocks.length, name);
