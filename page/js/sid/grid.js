@@ -237,7 +237,8 @@ function closeEntry(entry) {
 function commitEntry(entry) {
   const parsed = _sidParseCellEntry(entry.input.value);
   if (parsed.error) return false;
-  const cells = pattern()[entry.voice];
+  // the cell the field was opened on, even when playback has turned to another pattern since
+  const cells = entry.pattern[entry.voice];
   cells[entry.row] = sidApplyEntry(cells[entry.row], parsed);
   return true;
 }
@@ -256,7 +257,7 @@ export function sidStartEntry(voice, row) {
   input.placeholder = 'C-4 01';
   input.spellcheck = false;
   input.value = cell.note === null ? '' : _sidCellText(cell);
-  const entry = { voice, row, input };
+  const entry = { voice, row, input, pattern: pattern() };
   grid.entry = entry;
   td.replaceChildren(input);
   input.addEventListener('keydown', (ev) => {

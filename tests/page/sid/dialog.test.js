@@ -11,6 +11,7 @@ import { MockAudioContext } from './mock-audio.js';
 import { setupSidEditor } from '../../../page/js/sid/dialog.js';
 import { sidVkbdKeys } from '../../../page/js/sid/vkbd.js';
 import { sidRenderGrid } from '../../../page/js/sid/grid.js';
+import { sidPlayback, sidTick } from '../../../page/js/sid/playback.js';
 import { doc as state } from '../../../page/js/model/state.js';
 
 let page;
@@ -192,6 +193,30 @@ describe('manual entry', () => {
     entry().value = 'C-8';
     entry().dispatchEvent(new win.FocusEvent('blur'));
     assert.equal(text(2, 31), 'A-4 03');
+  });
+  test('playback turning to the next pattern leaves that pattern\'s cells alone: the entry writes where it was opened', () => {
+    const [first, second] = [_sidNewPattern(), _sidNewPattern()];
+    first[0][5] = { note: 48, inst: 1 };
+    second[0][5] = { note: 52, inst: 2 };
+    second[0][6] = { note: 55, inst: 2 };
+    sidSong._sidPatterns = [first, second];
+    for (const [typed, leave] of [['A4', (el) => key('Enter', {}, el)], [null, (el) => el.dispatchEvent(new win.FocusEvent('blur'))]]) {
+      first[0][5] = { note: 48, inst: 1 };
+      Object.assign(sidSong, { _sidPat: 0, _sidSel: { voice: 0, row: 0 } });
+      sidRenderGrid();
+      mouse('dblclick', cell(0, 5));
+      if (typed) entry().value = typed;
+      const field = entry();
+      Object.assign(sidPlayback, { _sidPlayMode: 'all', _sidPlayPat: 0, _sidRow: 31 });
+      sidTick();
+      assert.equal(sidSong._sidPat, 1, 'playback shows the next pattern');
+      leave(field);
+      assert.deepEqual(second[0].slice(5, 7), [{ note: 52, inst: 2 }, { note: 55, inst: 2 }], `${typed ?? 'blur'}: the shown pattern is untouched`);
+      assert.deepEqual(first[0][5], { note: typed ? 57 : 48, inst: 1 }, `${typed ?? 'blur'}: the cell the field was opened on`);
+      assert.equal(text(0, 5), 'E-4 02');
+    }
+    sidSong._sidPatterns = [_sidNewPattern()];
+    sidPlayback._sidPlayPat = 0;
   });
 });
 
