@@ -329,3 +329,30 @@ test('Enter and a Backspace that joins lines leave the overlay as tall as the li
     assert.equal(bottom().style.height, '0px');
   }
 });
+
+test('a breakpoint stays on its instruction when lines are typed or deleted above it, also beside a folded region', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  pageState.editorSettings.expertLineNumbers = true;
+  _expertApplyLineNumbers();
+  const marked = () => [...$('expert-line-numbers-inner').querySelectorAll('.bp-active')].map((b) => b.textContent);
+  const lineOf = (text) => _expertGetSourceText().split('\n').indexOf(text);
+  for (const folded of [false, true]) {
+    setProgram(_expertBuildProgramFromText(SRC, []));
+    _expertSetSourceText(SRC);
+    if (folded) _expertToggleAllRegions();
+    const field = $('expert-editor');
+    field.scrollTop = 0;
+    field.dispatchEvent(new held.page.window.Event('scroll'));
+    _expertSetBreakpointLines([lineOf('    ldx #0'), lineOf('    rts')]);
+    edit(field, 'start:', { at: 0, type: 'insertLineBreak' });
+    edit(field, 'start:', { at: 0, data: '    nop\n' });
+    const name = folded ? 'folded' : 'open';
+    assert.deepEqual(S.breakpoints, [lineOf('    ldx #0'), lineOf('    rts')], name);
+    assert.deepEqual(marked(), S.breakpoints.map((l) => String(l + 1)), name);
+    edit(field, '\n    nop\nstart:', { at: 1, to: 9, type: 'deleteContentBackward' });
+    assert.deepEqual(S.breakpoints, [lineOf('    ldx #0'), lineOf('    rts')], name);
+  }
+  pageState.editorSettings.expertLineNumbers = false;
+  _expertApplyLineNumbers();
+  _expertSetBreakpointLines([]);
+});
