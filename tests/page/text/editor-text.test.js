@@ -135,6 +135,8 @@ test('line markup by kind, with &, < and > escaped', () => {
     ['.print_char x', '<span class="hl-directive">.print_char</span> x'],
     ['.bytes <x>', '.bytes &lt;x&gt;'],
     ['// note', '<span class="hl-comment">// note</span>'],
+    // a semicolon in a character is code, as the reader takes it; the comment after it is one
+    ["    lda #';' ; semi", '    <span class="hl-mnem">lda</span> #\';\' <span class="hl-comment">; semi</span>'],
   ];
   for (const [raw, html] of cases) assert.equal(_expertHighlightLine(raw), html, raw);
   assert.equal(displayLineMarkup('', { last: true }), '<span class="expert-hl-line">\u200b</span>');
