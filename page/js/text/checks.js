@@ -178,12 +178,15 @@ const lineBreaks = (text) => {
  * replaced a range of `before`, whose line starts are `starts`. A breakpoint
  * stays with its line's text: lines below an edit that adds or removes lines
  * move with it, a line the edit only changes keeps its breakpoint where the
- * line now begins, and a line the edit removes whole loses it.
+ * line now begins, and a line the edit removes whole loses it. An edit that
+ * leaves the number of lines as it was moves none.
  */
 export function shiftBreakpointLines(lines, before, starts, edit) {
   const { from, to, insert } = edit;
   const firstLine = lineOfPos(starts, from);
   const delta = lineBreaks(insert) - lineBreaks(before.slice(from, to));
+  // lines rewritten in place (commented, formatted, typed in) keep their breakpoints
+  if (delta === 0) return toggledLines(lines, NaN);
   const out = [];
   for (const line of lines) {
     const start = starts[line];

@@ -16,7 +16,7 @@ import { blockCountOf } from '../../../page/js/text/checks.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import {
   _expertSetSourceText, _expertToggleAllRegions, _expertRefreshProjection, _expertUpdateRegionFolds, _expertUpdateCursor, _expertGetSourceText, _expertGetErrorLines, runValidation,
-  _expertSetBreakpointLines, _expertApplyLineNumbers,
+  _expertSetBreakpointLines, _expertApplyLineNumbers, _expertApplyLineComment,
 } from '../../../page/js/text/editor-view.js';
 import { _expertApplyHighlight } from '../../../page/js/text/overlay.js';
 
@@ -351,6 +351,27 @@ test('a breakpoint stays on its instruction when lines are typed or deleted abov
     assert.deepEqual(marked(), S.breakpoints.map((l) => String(l + 1)), name);
     edit(field, '\n    nop\nstart:', { at: 1, to: 9, type: 'deleteContentBackward' });
     assert.deepEqual(S.breakpoints, [lineOf('    ldx #0'), lineOf('    rts')], name);
+    // the lines commented and uncommented again: the same lines, the same breakpoints (the command
+    // types its lines as the window's field does, told before and after)
+    const kept = S.breakpoints.slice();
+    const { document, InputEvent } = held.page.window;
+    document.execCommand = (command, ui, data) => {
+      const told = { inputType: 'insertText', data, bubbles: true };
+      if (!field.dispatchEvent(new InputEvent('beforeinput', { ...told, cancelable: true }))) return true;
+      field.setRangeText(data, field.selectionStart, field.selectionEnd, 'end');
+      field.dispatchEvent(new InputEvent('input', told));
+      return true;
+    };
+    try {
+      for (const uncomment of [false, true]) {
+        field.setSelectionRange(0, field.value.length);
+        _expertApplyLineComment(uncomment);
+        assert.match(field.value, uncomment ? /^start:$/m : /^\/\/ start:$/m, name);
+        assert.deepEqual(S.breakpoints, kept, `${name}, ${uncomment ? 'uncommented' : 'commented'}`);
+      }
+    } finally {
+      delete document.execCommand;
+    }
   }
   pageState.editorSettings.expertLineNumbers = false;
   _expertApplyLineNumbers();

@@ -133,6 +133,7 @@ test('breakpoints stay on the lines they were set on when lines come or go above
     ['a breakpointed line deleted whole', at(2), at(3), '', [1, 3]],
     ['a selection from inside the line above into a breakpointed line', at(1, 3), at(2, 4), '', [1, 3]],
     ['lines above and the breakpointed line replaced whole', at(0), at(3), 'x\n', [2]],
+    ['the lines commented', at(1), at(4) - 1, '// start:\n    // lda #1\n    // sta $d020', [1, 2, 4]],
   ];
   for (const [name, from, to, insert, expect] of cases) {
     const after = text.slice(0, from) + insert + text.slice(to);
