@@ -19,6 +19,7 @@ import {
   _expertSetBreakpointLines, _expertApplyLineNumbers, _expertApplyLineComment,
 } from '../../../page/js/text/editor-view.js';
 import { _expertApplyHighlight } from '../../../page/js/text/overlay.js';
+import { _expertFindOpen, _expertFindClose, _expertFindNavigate } from '../../../page/js/text/find.js';
 
 const held = startedPage();
 const $ = (id) => held.page.document.getElementById(id);
@@ -376,4 +377,28 @@ test('a breakpoint stays on its instruction when lines are typed or deleted abov
   pageState.editorSettings.expertLineNumbers = false;
   _expertApplyLineNumbers();
   _expertSetBreakpointLines([]);
+});
+
+test('find marks and the counter follow the text when it is typed in or a region is folded while the find bar is open', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  setProgram(_expertBuildProgramFromText(SRC, []));
+  _expertSetSourceText(SRC);
+  const field = $('expert-editor');
+  field.scrollTop = 0;
+  field.dispatchEvent(new held.page.window.Event('scroll'));
+  $('expert-find-input').value = 'LDA';
+  _expertFindOpen();
+  const marks = () => [...$('expert-hl-code').querySelectorAll('mark')].map((m) => m.textContent);
+  try {
+    assert.deepEqual([marks(), $('expert-find-counter').textContent], [['lda'], '1 / 1']);
+    edit(field, 'start:', { at: 0, data: '    LDA #3\n' });
+    edit(field, '* = $C000', { at: 0, data: '; ' });
+    assert.deepEqual([marks(), $('expert-find-counter').textContent], [['lda', 'LDA'], '1 / 2'], 'typed');
+    _expertToggleAllRegions();
+    assert.deepEqual([marks(), $('expert-find-counter').textContent], [['LDA'], '1 / 1'], 'folded');
+    _expertFindNavigate(1);
+    assert.equal(field.value.slice(field.selectionStart, field.selectionEnd), 'LDA');
+  } finally {
+    _expertFindClose();
+  }
 });
