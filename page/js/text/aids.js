@@ -105,15 +105,12 @@ const ORIGIN = /^\*\s*=/;
 const LABEL = new RegExp(`^(${NAME})\\s*:\\s*(.*)$`);
 
 function formatInstruction(code) {
-  const m = /^([A-Za-z]+)\s*(.*)$/.exec(code) ?? /^(\S+)\s*(.*)$/.exec(code);
+  // "lda#$00": a mnemonic ends where its letters do, but "ldx1" or "lda_x" is a name of its own
+  const mnemonic = /^([A-Za-z]{3})(?!\w)\s*(.*)$/.exec(code);
+  const m = mnemonic && _EXPERT_MNEM_SET.has(mnemonic[1].toUpperCase()) ? mnemonic : /^(\S+)\s*(.*)$/.exec(code);
   if (!m) return code;
   let [, word, rest] = m;
-  // "lda#$00": the mnemonic ends where its letters do
-  if (_EXPERT_MNEM_SET.has(word.toUpperCase())) word = word.toUpperCase();
-  else if (/^[A-Za-z]+$/.test(word)) {
-    const whole = /^(\S+)\s*(.*)$/.exec(code);
-    [, word, rest] = whole;
-  }
+  if (m === mnemonic) word = word.toUpperCase();
   rest = rest.trim();
   return rest ? `${word} ${rest}` : word;
 }

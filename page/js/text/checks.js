@@ -17,6 +17,7 @@ import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
 import { _blockToExpertLine, _expertDefinedNames } from './writer.js';
 import { readExpertLines, newReadContext } from './reader.js';
 import { _EXPERT_MNEM_SET, _DIRECTIVE_TO_MNEM } from './vocabulary.js';
+import { lineOfPos } from './projection.js';
 
 // lines that put no bytes anywhere and are not assembled on their own
 const NOT_ASSEMBLED = new Set(kindFlagsWhere((k) => !k.encoded));
@@ -164,6 +165,39 @@ export function toggledLines(list, line) {
   if (set.has(line)) set.delete(line);
   else if (Number.isInteger(line)) set.add(line);
   return [...set].sort((a, b) => a - b);
+}
+
+const lineBreaks = (text) => {
+  let n = 0;
+  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) n++;
+  return n;
+};
+
+/**
+ * The breakpoint lines after an edit of the text: `edit` ({from, to, insert})
+ * replaced a range of `before`, whose line starts are `starts`. A breakpoint
+ * stays with its line's text: lines below an edit that adds or removes lines
+ * move with it, a line the edit only changes keeps its breakpoint where the
+ * line now begins, and a line the edit removes whole loses it. An edit that
+ * leaves the number of lines as it was moves none.
+ */
+export function shiftBreakpointLines(lines, before, starts, edit) {
+  const { from, to, insert } = edit;
+  const firstLine = lineOfPos(starts, from);
+  const delta = lineBreaks(insert) - lineBreaks(before.slice(from, to));
+  // lines rewritten in place (commented, formatted, typed in) keep their breakpoints
+  if (delta === 0) return toggledLines(lines, NaN);
+  const out = [];
+  for (const line of lines) {
+    const start = starts[line];
+    if (start === undefined) continue;
+    const end = line + 1 < starts.length ? starts[line + 1] - 1 : before.length;
+    if (to <= start) out.push(line + delta); // below the edit (or typed in front of it)
+    else if (from >= end || from > start) out.push(line); // above it, or its beginning stays
+    else if (to > end || (to === end && from < start)) continue; // removed whole, with a line break
+    else out.push(firstLine + lineBreaks(insert)); // its beginning replaced: it follows the inserted text
+  }
+  return toggledLines(out, NaN);
 }
 
 /** The source lines of the blocks' breakpoints in the text the editor is given for them. */

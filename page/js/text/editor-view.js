@@ -23,7 +23,7 @@ import {
 } from './projection.js';
 import { formatSource, _expertEditLineComments, paletteEntryForLine } from './aids.js';
 import {
-  assemblySteps, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines, blockCountOf,
+  assemblySteps, _expertGetTransientTypingSourceLine, shiftErrorLines, shiftBreakpointLines, validationStatus, toggledLines, blockCountOf,
   blockCountAfterChange, blockCountAfterEdit, blockCounter,
 } from './checks.js';
 import { editBlockLimitText, editGrowthLimitText } from './limits.js';
@@ -238,6 +238,7 @@ function onInput() {
   S.pending = null;
   const before = S.source;
   const caret = _expertSyncSourceTextFromEditor(meta);
+  if (S.breakpoints.length) followBreakpoints(before, meta, caret);
   const edited = followEdit(before, meta, caret);
   if (meta) {
     const shifted = shiftErrorLines(S.errorLines, meta, sourceLineCount());
@@ -276,6 +277,13 @@ function followEdit(before, meta, caret) {
     S.blocks = { source: S.source, count };
   }
   return edited;
+}
+
+// The breakpoints move with the lines they were set on, as the error marks do.
+function followBreakpoints(before, meta, caret) {
+  const edit = meta && caret && meta.map.source === before
+    ? fieldEdit(before, S.source, Math.min(meta.sourceStart, meta.sourceEnd), caret.start) : null;
+  if (edit) S.breakpoints = shiftBreakpointLines(S.breakpoints, before, meta.map.sourceStarts, edit);
 }
 
 function editedLines(before, starts, edit) {

@@ -1,12 +1,11 @@
 // The text editor's find bar: the term searched in the displayed text, the
 // matches counted and gone through, each selected and centred in the view.
 
-import { currentLanguage } from '../shell/i18n-lookup.js';
 import { lineOfPos } from './projection.js';
-import { findMatches, findCounterText } from './aids.js';
+import { findMatches } from './aids.js';
 import { S, byId, field, isTextField, metrics, positionMap, forgetFieldView } from './view-state.js';
 import { setToggleLook } from './pane-controls.js';
-import { _expertApplyHighlight } from './overlay.js';
+import { _expertApplyHighlight, renderFindCounter, refindChangedText } from './overlay.js';
 
 function scrollToDisplayPos(pos) {
   const f = field();
@@ -14,14 +13,6 @@ function scrollToDisplayPos(pos) {
   const line = lineOfPos(positionMap().displayStarts, pos);
   f.scrollTop = Math.max(0, padding + line * lineHeight - f.clientHeight / 2);
   forgetFieldView();
-}
-
-function renderFindCounter() {
-  const counter = byId('expert-find-counter');
-  if (!counter) return;
-  const { term, matches, idx } = S.find;
-  counter.textContent = findCounterText(term, matches, idx, currentLanguage());
-  counter.classList.toggle('expert-find-counter--none', Boolean(term) && !matches.length);
 }
 
 /** Opens the find bar with the selection as term (when short and on one line). */
@@ -45,7 +36,7 @@ export function _expertFindClose() {
   const bar = byId('expert-find-bar');
   if (bar) bar.hidden = true;
   setToggleLook('expert-find-btn', false);
-  Object.assign(S.find, { visible: false, term: '', matches: [], idx: -1 });
+  Object.assign(S.find, { visible: false, term: '', matches: [], idx: -1, text: null });
   renderFindCounter();
   _expertApplyHighlight();
   field()?.focus();
@@ -57,6 +48,7 @@ export function _expertFindExecute() {
   const f = field();
   if (!input || !isTextField(f)) return;
   S.find.term = input.value;
+  S.find.text = f.value;
   S.find.matches = findMatches(f.value, S.find.term);
   S.find.idx = S.find.matches.length ? 0 : -1;
   if (S.find.idx === 0) {
@@ -70,6 +62,7 @@ export function _expertFindExecute() {
 
 /** Goes to the next (1) or previous (-1) match, wrapping around. */
 export function _expertFindNavigate(dir) {
+  refindChangedText();
   const { matches } = S.find;
   const f = field();
   if (!matches.length || !isTextField(f)) return;

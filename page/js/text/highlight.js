@@ -4,6 +4,7 @@
 // kept by text and a keystroke recolours only the lines it changed.
 
 import { _EXPERT_MNEM_SET } from './vocabulary.js';
+import { _splitAsmLineComment } from './quoting.js';
 
 const HL_DIRECTIVES = [
   'text', 'string', 'rawtext', 'rawbytes', 'data', 'byte', 'word', 'fill', 'align', 'loop', 'next', 'for', 'endf',
@@ -32,18 +33,14 @@ const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;' };
 /** The text with &, < and > escaped. */
 export const escapeHtml = (s) => String(s).replace(/[&<>]/g, (c) => ESCAPES[c]);
 
-/** Where the comment of a line begins for the highlighting: the first ";" or "//" outside double quotes, else -1. */
+/**
+ * Where the comment of a line begins for the highlighting, else -1: where the
+ * reader finds it, so that a quoted ";" or "//", also in a character such as
+ * ';', shows as the code it assembles as.
+ */
 export function highlightCommentStart(line) {
-  let quoted = false;
-  for (let i = 0; i < line.length; i++) {
-    const ch = line[i];
-    if (quoted) {
-      if (ch === '\\') i++;
-      else if (ch === '"') quoted = false;
-    } else if (ch === '"') quoted = true;
-    else if (ch === ';' || (ch === '/' && line[i + 1] === '/')) return i;
-  }
-  return -1;
+  const split = _splitAsmLineComment(line);
+  return split.commentPrefix ? split.code.length : -1;
 }
 
 const span = (cls, text) => `<span class="${cls}">${escapeHtml(text)}</span>`;

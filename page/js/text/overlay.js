@@ -12,6 +12,7 @@ import {
   S, byId, field, metrics, positionMap, sourceLineCount, fieldView, visibleRange,
 } from './view-state.js';
 import { setToggleLook } from './pane-controls.js';
+import { findMatches, findCounterText } from './aids.js';
 
 function errorDisplayLines() {
   const out = new Set();
@@ -20,6 +21,27 @@ function errorDisplayLines() {
     if (v !== -1) out.add(v);
   }
   return out;
+}
+
+/** The find bar's counter: the current match and the total, or that there is none. */
+export function renderFindCounter() {
+  const counter = byId('expert-find-counter');
+  if (!counter) return;
+  const { term, matches, idx } = S.find;
+  counter.textContent = findCounterText(term, matches, idx, currentLanguage());
+  counter.classList.toggle('expert-find-counter--none', Boolean(term) && !matches.length);
+}
+
+// Matches found in another text than the one shown (typed in since, or a region
+// folded or opened) are found again, so that the marks and the counter stand on
+// the text as it is; the current match keeps its number where it still can.
+export function refindChangedText() {
+  const find = S.find;
+  if (!find.visible || !find.term || find.text === S.display || typeof S.display !== 'string') return;
+  find.text = S.display;
+  find.matches = findMatches(S.display, find.term);
+  find.idx = find.matches.length ? Math.min(Math.max(find.idx, 0), find.matches.length - 1) : -1;
+  renderFindCounter();
 }
 
 function marksByLine(starts, first, last) {
@@ -42,6 +64,7 @@ function marksByLine(starts, first, last) {
 export function _expertApplyHighlight() {
   const code = byId('expert-hl-code');
   if (!code) return;
+  refindChangedText();
   const m = positionMap();
   const starts = m.displayStarts;
   const total = starts.length;

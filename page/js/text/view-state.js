@@ -40,7 +40,8 @@ export const S = {
   regionRows: null,
   // the region around the caret as last found, with what it was found from
   regionAround: null,
-  find: { visible: false, term: '', matches: [], idx: -1 },
+  // text: the displayed text the matches were found in
+  find: { visible: false, term: '', matches: [], idx: -1, text: null },
 };
 
 export const byId = (id) => globalThis.document?.getElementById(id) ?? null;

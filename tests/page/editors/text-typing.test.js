@@ -16,9 +16,10 @@ import { blockCountOf } from '../../../page/js/text/checks.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import {
   _expertSetSourceText, _expertToggleAllRegions, _expertRefreshProjection, _expertUpdateRegionFolds, _expertUpdateCursor, _expertGetSourceText, _expertGetErrorLines, runValidation,
-  _expertSetBreakpointLines, _expertApplyLineNumbers,
+  _expertSetBreakpointLines, _expertApplyLineNumbers, _expertApplyLineComment,
 } from '../../../page/js/text/editor-view.js';
 import { _expertApplyHighlight } from '../../../page/js/text/overlay.js';
+import { _expertFindOpen, _expertFindClose, _expertFindNavigate } from '../../../page/js/text/find.js';
 
 const held = startedPage();
 const $ = (id) => held.page.document.getElementById(id);
@@ -327,5 +328,77 @@ test('Enter and a Backspace that joins lines leave the overlay as tall as the li
     assert.deepEqual(watch.takeRecords(), [], `${change.type}: the space below the lines was written`);
     watch.disconnect();
     assert.equal(bottom().style.height, '0px');
+  }
+});
+
+test('a breakpoint stays on its instruction when lines are typed or deleted above it, also beside a folded region', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  pageState.editorSettings.expertLineNumbers = true;
+  _expertApplyLineNumbers();
+  const marked = () => [...$('expert-line-numbers-inner').querySelectorAll('.bp-active')].map((b) => b.textContent);
+  const lineOf = (text) => _expertGetSourceText().split('\n').indexOf(text);
+  for (const folded of [false, true]) {
+    setProgram(_expertBuildProgramFromText(SRC, []));
+    _expertSetSourceText(SRC);
+    if (folded) _expertToggleAllRegions();
+    const field = $('expert-editor');
+    field.scrollTop = 0;
+    field.dispatchEvent(new held.page.window.Event('scroll'));
+    _expertSetBreakpointLines([lineOf('    ldx #0'), lineOf('    rts')]);
+    edit(field, 'start:', { at: 0, type: 'insertLineBreak' });
+    edit(field, 'start:', { at: 0, data: '    nop\n' });
+    const name = folded ? 'folded' : 'open';
+    assert.deepEqual(S.breakpoints, [lineOf('    ldx #0'), lineOf('    rts')], name);
+    assert.deepEqual(marked(), S.breakpoints.map((l) => String(l + 1)), name);
+    edit(field, '\n    nop\nstart:', { at: 1, to: 9, type: 'deleteContentBackward' });
+    assert.deepEqual(S.breakpoints, [lineOf('    ldx #0'), lineOf('    rts')], name);
+    // the lines commented and uncommented again: the same lines, the same breakpoints (the command
+    // types its lines as the window's field does, told before and after)
+    const kept = S.breakpoints.slice();
+    const { document, InputEvent } = held.page.window;
+    document.execCommand = (command, ui, data) => {
+      const told = { inputType: 'insertText', data, bubbles: true };
+      if (!field.dispatchEvent(new InputEvent('beforeinput', { ...told, cancelable: true }))) return true;
+      field.setRangeText(data, field.selectionStart, field.selectionEnd, 'end');
+      field.dispatchEvent(new InputEvent('input', told));
+      return true;
+    };
+    try {
+      for (const uncomment of [false, true]) {
+        field.setSelectionRange(0, field.value.length);
+        _expertApplyLineComment(uncomment);
+        assert.match(field.value, uncomment ? /^start:$/m : /^\/\/ start:$/m, name);
+        assert.deepEqual(S.breakpoints, kept, `${name}, ${uncomment ? 'uncommented' : 'commented'}`);
+      }
+    } finally {
+      delete document.execCommand;
+    }
+  }
+  pageState.editorSettings.expertLineNumbers = false;
+  _expertApplyLineNumbers();
+  _expertSetBreakpointLines([]);
+});
+
+test('find marks and the counter follow the text when it is typed in or a region is folded while the find bar is open', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  setProgram(_expertBuildProgramFromText(SRC, []));
+  _expertSetSourceText(SRC);
+  const field = $('expert-editor');
+  field.scrollTop = 0;
+  field.dispatchEvent(new held.page.window.Event('scroll'));
+  $('expert-find-input').value = 'LDA';
+  _expertFindOpen();
+  const marks = () => [...$('expert-hl-code').querySelectorAll('mark')].map((m) => m.textContent);
+  try {
+    assert.deepEqual([marks(), $('expert-find-counter').textContent], [['lda'], '1 / 1']);
+    edit(field, 'start:', { at: 0, data: '    LDA #3\n' });
+    edit(field, '* = $C000', { at: 0, data: '; ' });
+    assert.deepEqual([marks(), $('expert-find-counter').textContent], [['lda', 'LDA'], '1 / 2'], 'typed');
+    _expertToggleAllRegions();
+    assert.deepEqual([marks(), $('expert-find-counter').textContent], [['LDA'], '1 / 1'], 'folded');
+    _expertFindNavigate(1);
+    assert.equal(field.value.slice(field.selectionStart, field.selectionEnd), 'LDA');
+  } finally {
+    _expertFindClose();
   }
 });

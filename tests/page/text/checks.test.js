@@ -12,10 +12,11 @@ import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import { assemblyInputs, getProgramLayout } from '../../../page/js/asm/layout.js';
 import { normalizeProgramOperands } from '../../../page/js/asm/block-factory.js';
 import {
-  assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
+  assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, shiftBreakpointLines, validationStatus, toggledLines,
   _breakpointLinesFromBlocks, _applyExpertBreakpointsToBlocks, _breakpointAddressForSourceLines, _nqBreakpointAddresses,
   blockCountOf, blockCountAfterChange,
 } from '../../../page/js/text/checks.js';
+import { fieldEdit, lineStarts } from '../../../page/js/text/projection.js';
 
 beforeEach(() => {
   installEnglish();
@@ -116,6 +117,29 @@ test('error marks follow inserted and removed lines before the next validation',
     { name: 'same line count', meta: { lineCount: 10, startLine: 0, endLine: 9 }, now: 10, expect: [2, 5, 9] },
   ];
   for (const c of cases) assert.deepEqual([...shiftErrorLines(marks, c.meta, c.now)].sort((a, b) => a - b), c.expect, c.name);
+});
+
+test('breakpoints stay on the lines they were set on when lines come or go above, inside or below them', () => {
+  const text = ['* = $C000', 'start:', '    lda #1', '    sta $d020', '    rts'].join('\n');
+  const at = (line, col = 0) => lineStarts(text)[line] + col;
+  // [what the user does, selection from, selection to, typed text, breakpoints after]
+  const cases = [
+    ['Enter at the start of a breakpointed line', at(2), at(2), '\n', [1, 3, 5]],
+    ['two lines pasted in front of a breakpointed line', at(1), at(1), 'a\nb\n', [3, 4, 6]],
+    ['Enter in the middle of a breakpointed line', at(2, 5), at(2, 5), '\n', [1, 2, 5]],
+    ['Enter at the end of a breakpointed line', at(2, 10), at(2, 10), '\n', [1, 2, 5]],
+    ['typing on a line', at(2, 4), at(2, 4), 'x', [1, 2, 4]],
+    ['Backspace at the start of a breakpointed line joins it to the one above', at(2) - 1, at(2), '', [1, 3]],
+    ['a breakpointed line deleted whole', at(2), at(3), '', [1, 3]],
+    ['a selection from inside the line above into a breakpointed line', at(1, 3), at(2, 4), '', [1, 3]],
+    ['lines above and the breakpointed line replaced whole', at(0), at(3), 'x\n', [2]],
+    ['the lines commented', at(1), at(4) - 1, '// start:\n    // lda #1\n    // sta $d020', [1, 2, 4]],
+  ];
+  for (const [name, from, to, insert, expect] of cases) {
+    const after = text.slice(0, from) + insert + text.slice(to);
+    const edit = fieldEdit(text, after, from, from + insert.length);
+    assert.deepEqual(shiftBreakpointLines([1, 2, 4], text, lineStarts(text), edit), expect, name);
+  }
 });
 
 test('breakpoint lists: toggling twice restores, integers only, ascending', () => {

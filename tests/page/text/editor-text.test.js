@@ -15,6 +15,7 @@ import {
   completionEntries, completionEdit, formatSource, _expertEditLineComments, findMatches, findCounterText, paletteEntryForLine,
 } from '../../../page/js/text/aids.js';
 import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures } from '../../../page/js/text/rebuild.js';
+import { assembleBlocks } from './support/assemble.js';
 
 beforeEach(() => installEnglish());
 
@@ -134,6 +135,8 @@ test('line markup by kind, with &, < and > escaped', () => {
     ['.print_char x', '<span class="hl-directive">.print_char</span> x'],
     ['.bytes <x>', '.bytes &lt;x&gt;'],
     ['// note', '<span class="hl-comment">// note</span>'],
+    // a semicolon in a character is code, as the reader takes it; the comment after it is one
+    ["    lda #';' ; semi", '    <span class="hl-mnem">lda</span> #\';\' <span class="hl-comment">; semi</span>'],
   ];
   for (const [raw, html] of cases) assert.equal(_expertHighlightLine(raw), html, raw);
   assert.equal(displayLineMarkup('', { last: true }), '<span class="expert-hl-line">\u200b</span>');
@@ -269,6 +272,26 @@ test('formatter lays lines out in columns; a second run changes nothing', () => 
   for (const [line, expected] of cases) assert.equal(formatSource(line), expected, line);
   const once = formatSource(cases.map((c) => c[0]).join('\n'));
   assert.equal(formatSource(once), once);
+});
+
+test('formatting never changes what the program assembles to: a name that begins like a mnemonic stays whole', () => {
+  const source = [
+    '* = $1000',
+    '.const lda_x = 3',
+    '.macro ldx1 v',
+    'lda #v',
+    '.endm',
+    '  ldx1(1) ; the macro, not LDX 1',
+    'lda#lda_x',
+    'rts',
+  ].join('\n');
+  const formatted = formatSource(source);
+  assert.deepEqual(formatted.split('\n').slice(5, 7), ['    ldx1(1)  ; the macro, not LDX 1', '    LDA #lda_x']);
+  assert.equal(formatSource('sta2 = 5'), '    sta2 = 5');
+  const bytes = (text) => assembleBlocks(_expertBuildProgramFromText(text, []));
+  const before = bytes(source);
+  assert.deepEqual(before.errors, []);
+  assert.deepEqual(bytes(formatted), before);
 });
 
 test('line comments: add, remove, the line after a final line feed stays', () => {
