@@ -136,8 +136,32 @@ export class StructureReader extends DataReader {
 
   // ---------------------------------------------------------------- ACME's structure rows
 
-  /** "}" closes the innermost braces; "} else {" turns the condition they belong to. */
+  /**
+   * "}" closes the innermost braces; "} else {" turns the condition they
+   * belong to, and "} else if", "} else ifdef", "} else ifndef" turn it to a
+   * condition of their own, taken only where no branch before was.
+   */
   closeBraces({ code, info, index, state }) {
+    const elseIf = /^\}\s*else\s+if(n?def)?\s+(.*?)\s*\{(.*)$/i.exec(code);
+    if (elseIf) {
+      const top = this.open[this.open.length - 1];
+      info.structure = true;
+      // (a branch closed on its own line only: the one-line form stays unread)
+      if (top?.kind !== 'if' || elseIf[3].trim() !== '') {
+        info.error = tf('importNotRead', { line: index + 1, form: '} else if' });
+        return true;
+      }
+      if (!top.decided || top.taken || !top.parentActive) {
+        top.active = false;
+        return true;
+      }
+      const decided = this.condition(elseIf[1], elseIf[2], state, index);
+      if (decided === null) info.error = tf('importUndecided', { line: index + 1, condition: elseIf[2] });
+      top.decided = decided !== null;
+      top.taken = decided === true;
+      top.active = decided === true;
+      return true;
+    }
     if (/^\}\s*else\s*\{$/i.test(code)) {
       const top = this.open[this.open.length - 1];
       if (top && top.kind === 'if') {
