@@ -372,11 +372,12 @@ export class StructureReader extends DataReader {
 
   /** `.proc` / `.block`: a scope of its own, with the label before it in the scope around it. */
   openScope({ label, word, info, index, state }) {
+    this.open.push({ kind: 'scope', block: ++this.nextBlock });
     if (label) {
-      this.define(label, state, 'label', index);
+      // the names inside are reached through the label too (`label.name`)
+      (this.scopeNamed ??= new Map()).set(this.define(label, state, 'label', index), this.nextBlock);
       info.label = label;
     }
-    this.open.push({ kind: 'scope', block: ++this.nextBlock });
     this.scopesOpen(state);
     state.cheap++;
     info.structure = true;

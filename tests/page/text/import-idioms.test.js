@@ -170,6 +170,10 @@ const SAME = [
     '        jsr first', '        jsr second', 'first   .proc', '_l      dex', '        bne _l', '        rts', '        .pend',
     'second  .proc', '_l      dey', '        bne _l', 'l       rts', '        .pend', 'unused  .proc', '        brk', '        .pend',
     'blk     .block', 'l       inx', '        bne l', '        .bend']],
+  ['64tass', 'names inside named blocks and procedures reached through their names, one name in two blocks, a procedure called only so', [
+    '        jsr p.entry', '        lda #cfg.K', '        sta cfg.zp+1', '        lda a.v', '        ldx b.v', '        .word a.v, b.v+1', '        .byte <b.v, cfg.K*2',
+    'cfg     .block', 'K = 5', 'zp = $fb', '        .bend', 'a       .block', 'v       .byte 1', 'in      .block', 'v       .byte 3', '        .bend', '        .bend',
+    'b       .block', 'v       .byte 2', '        lda a.in.v', '        .bend', 'p       .proc', '        nop', 'entry   rts', '        .pend']],
   ['64tass', 'cheap local labels, low and high bytes, fills and alignment', ['SIZE = 40', 'a1      ldx #SIZE-1', '_l      dex', '        bne _l',
     'a2      ldy #$ff-1', '_l      dey', '        bne _l', '        lda #<(a2+1)', '        .byte <a2, >a2', '        .word a2-1', '        .fill 3',
     '        .fill 2, $ea', '        inc zp', '        lda zp+1,y', '        stx zp,y', 'zp = $02', '        .align 16', '        rts']],
@@ -334,6 +338,7 @@ const REFUSED = [
   // the condition needs a label defined after it; a branch that opens and closes on one line
   ['acme', 'an "} else if" that is not settled on import', ['!if 0 {', '        nop', '} else if end > 0 {', '        inx', '}', 'end     rts'], 4],
   ['acme', 'an "} else if" on one line', ['!if 0 {', '        nop', '} else if 1 { inx }'], 4],
+  ['64tass', 'a name a named block does not hold', ['blk     .block', 'v       nop', '        .bend', '        lda blk.w'], 6],
   ['acme', 'a macro that calls itself without end', ['!macro r .n {', '        +r .n', '}', '        +r 1'], 5],
   ['acme', 'macros written out to more lines than the import takes', ['!macro a0 {', '        nop', '}',
     ...Array.from({ length: 16 }, (_, k) => [`!macro a${k + 1} {`, `        +a${k}`, `        +a${k}`, '}']).flat(), '        +a16'], 69],
