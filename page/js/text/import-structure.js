@@ -601,7 +601,7 @@ export class StructureReader extends DataReader {
       const k = this.key(scopeOf(name, state, this.acme), name);
       const before = this.consts.get(k);
       if (before && r.value !== undefined && before.value !== r.value) {
-        info.error = tf('importNotRead', { line: index + 1, form: `${name} =` });
+        info.error = tf('importSecondValue', { line: index + 1, name });
         return;
       }
       info.defKey = this.define(name, state, 'const', index);

@@ -763,7 +763,10 @@ test('the messages say what is not read, in the words of the source', () => {
     [' .cpu "6502"\nm .macro\n .text "\\1"\n .endm', 'Line 3: a macro parameter stands inside a text or a name; a macro\'s blocks put parameters into operands only.'],
     [' .cpu "6502"\nm .macro\n lda \\1\n .endm\n #m #5', 'Line 5: the argument #5 of the macro m cannot be given to its blocks as the assembler reads it.'],
     [' .cpu "6502"\nm .macro a="x,y"\n .endm', 'Line 2: .macro is not read by the import.'],
-    [' .cpu "6502"\nm .macro\n .word \\1\n .endm\nx m *', 'Line 5: the argument * of the macro m cannot be given to its blocks as the assembler reads it.'],
+    [' .cpu "6502"\nm .macro\n .word \\1\n .endm\nx m *', 'Line 5: the argument * of the macro m cannot be given to its blocks as the assembler reads it.'],    // a name given another value, as ACME's !set and 64tass's .var may: also on a loop's second pass
+    ['!set c = 1\n lda #c\n!set c = c + 1', 'Line 3: c gets a second value, which the blocks cannot hold (a name has one value in them).'],
+    ['!for i, 0, 1 {\n!set c = i * 2\n}', 'Line 2: c gets a second value, which the blocks cannot hold (a name has one value in them).'],
+    [' .cpu "6502"\n .for i = 0, i < 2, i += 1\nc .var i\n .next', 'Line 3: c gets a second value, which the blocks cannot hold (a name has one value in them).'],
   ];
   for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
   // a macro called by its bare name keeps its line as written where it is not read
