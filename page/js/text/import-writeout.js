@@ -131,6 +131,14 @@ function namesUndefined(def, defined) {
   });
 }
 
+/** Whether an ACME body line is a condition naming a name that `below` (name -> first line defining it) puts under the definition. */
+function conditionNamesBelow(code, def, below) {
+  const cond = ACME_IF.exec(code);
+  if (!cond) return false;
+  const params = new Set(def.params.map((p) => p.name));
+  return (unquoted(cond[2]).match(/(?<![\w.@$%&])[A-Za-z_][A-Za-z0-9_]*/g) || []).some((w) => !params.has(w) && below.get(w) > def.end);
+}
+
 /** Whether an ACME instruction's operand divides or takes a remainder (`ora #(3 - (.bank % 4))`). */
 function wholeNumberOperand(code) {
   const m = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+)?([A-Za-z]{3})\s+#?(.*)$/.exec(code);
@@ -199,6 +207,13 @@ export function writeOutMacros(lines, acme, reader) {
     for (const [key, list] of groups) {
       if (!called.has(key) && !inBody(key, defs, lines, acme, keys) && list.some((d) => namesUndefined(d, defined))) out.add(key);
     }
+  }
+  // ACME decides a body's condition where the macro is called: one that names a name defined only below the
+  // definition (a setting given after the macro library) is worked out at each call
+  if (acme) {
+    const below = new Map();
+    for (const d of reader.defs?.values() ?? []) if (/^[A-Za-z_]/.test(d.name)) below.set(d.name, Math.min(d.line, below.get(d.name) ?? Infinity));
+    for (const def of defs) if (def.body.some((l) => conditionNamesBelow(l.code, def, below))) out.add(def.key);
   }
   // an argument wider than a word, which no operand of a block holds as the assembler's value
   if (acme) {

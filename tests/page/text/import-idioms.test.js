@@ -318,6 +318,9 @@ const SAME = [
     '        ldy #x', '        lda start,x', '        sta start+1,y', '-       dey', '        bne -', '}', '!macro irq irq, line {', '        lda #<irq', '        ldx #line', '}',
     '!macro wait @c {', '        ldx #@c', '@l      dex', '        bne @l', '}', '        +copy $fb, 2', '        +copy tab, 3', '        +irq irq, 22', '        +wait 3', '        +wait 4',
     '        lda tab,x', '        sta (tab-$c000+$10,x)', 'irq     rti', 'tab     !byte 0']],
+  // acme decides the body's conditions where the macro is called: the settings may stand below the macros
+  ['acme', 'a macro whose conditions name settings defined below it', ['!macro border {', '!if DEBUG {', '        inc $d020', '} else if LEVEL > 1 {', '        dec $d020', '}', '}',
+    '!macro put .v {', '!ifdef DEBUG {', '        lda #.v', '}', '        nop', '}', 'DEBUG = 0', 'LEVEL = 2', '        +border', '        +put 3', '        +border']],
   ['acme', 'a macro of one name without parameters and with global ones', ['!macro c {', '        nop', '}', '!macro c a, b {', '        lda #a+b', '}', '        +c', '        +c 1, 2']],
   ['acme', 'a list of 32-bit values takes the low 32 bits of wider ones', ['        !32 $329d2c5680, $1ffffffff, -1', '        !be32 $123456789']],
   // acme reads a macro's body only where it is called
