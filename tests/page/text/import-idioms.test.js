@@ -8,9 +8,9 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, dirname } from 'node:path';
 import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex, assemble64tass } from '../support/asm-env.js';
 import { buildAsmExportText } from '../../../page/js/editors/asm-export.js';
 import {
@@ -27,6 +27,7 @@ import { assemblyInputs, getProgramLayout } from '../../../page/js/asm/layout.js
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { buildListing } from '../../../page/js/views/listing-text.js';
 import { getAsmDisplayOperand } from '../../../page/js/asm/block-factory.js';
+import { readSourceIncludes } from '../../../page/js/editors/asset-reload.js';
 
 before(installEnglish);
 
@@ -48,7 +49,10 @@ function theirs(tool, source, files = {}, flags = null) {
   const dir = mkdtempSync(join(tmpdir(), 'quorvel-idiom-'));
   const [name, ...rowFlags] = tool.split(' ');
   try {
-    for (const [file, bytes] of Object.entries(files)) writeFileSync(join(dir, file), Buffer.from(bytes));
+    for (const [file, bytes] of Object.entries(files)) {
+      mkdirSync(dirname(join(dir, file)), { recursive: true });
+      writeFileSync(join(dir, file), Buffer.from(bytes));
+    }
     writeFileSync(join(dir, TOOLS[name].file), source);
     const args = flags ? [...flags, '-o', 'out.bin', TOOLS[name].file] : [...rowFlags, ...TOOLS[name].args('out.bin', TOOLS[name].file)];
     const r = spawnSync(name, args, { cwd: dir, encoding: 'utf8' });
@@ -853,6 +857,11 @@ const FORMS = [
     ['        jsr clr', '        !src "macros.asm"', '        lda ZP', '        sta ZP+1']],
   ['acme', ACME_PLAIN, 'an included file that includes another, and the same file twice', { 'a.asm': '!source "b.asm"\nA = 1\n', 'b.asm': '        !byte B\nB = 2\n' },
     ['        !source "a.asm"', '        lda #A+B', '        !src "b.asm"']],
+  // acme reads every file beside the source; 64tass reads a file beside the file whose line includes it
+  ['acme', ACME_PLAIN, 'a file in a folder that includes another of that folder', { 'lib/a.a': '        !src "lib/b.a"\nsub     lda #K\n        rts\n', 'lib/b.a': 'K = 7\n' },
+    ['        jsr sub', '        !src "lib/a.a"']],
+  ['64tass', TASS_PLAIN, 'a file in a folder that includes another beside it', { 'lib/a.s': '        .include "b.s"\n        .include "../top.s"\nsub     lda #K\n        rts\n',
+    'lib/b.s': 'K = 7\n', 'top.s': 'L = 8\n' }, ['        jsr sub', '        .include "lib/a.s"', '        ldx #L']],
   ['64tass', TASS_PLAIN, 'a procedure from a library file', { 'lib.s': 'border  .proc\n        inc $d020\n        rts\n        .pend\nzp = $fb\n' },
     ['        jsr border', '        lda zp', '        .include "lib.s"']],
   ['64tass', TASS_PLAIN, 'a macro of a library file called by its bare name', { 'lib.s': 'zp = $fb\nclear   .macro\n        lda #0\n        sta \\1\n        .endm\n' },
@@ -887,10 +896,13 @@ const FORMS = [
   ['acme', ACME_PLAIN, 'a definition followed by statements after colons', {}, ['        ldx #0', 'ptr = * + 1: lda $1234,x', '        inc ptr', 'two = 2: nop: nop', '        lda #two']],
 ];
 
-test('forms most real sources hold import and build to the bytes their assembler makes with the row\'s command line', (t) => {
+test('forms most real sources hold import and build to the bytes their assembler makes with the row\'s command line', async (t) => {
   for (const [tool, flags, idiom, files, lines] of FORMS) {
     if (!TOOLS[tool].present()) { t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`); continue; }
     const source = `${origin(tool)}\n${lines.join('\n')}\n`;
+    // the host is asked for the source files by the names the reading knows them by
+    const asked = await readSourceIncludes(source, '/work/main.asm', () => (name) => (typeof files[name] === 'string' ? { text: files[name] } : { error: 'not there' }));
+    assert.deepEqual([...asked.keys()].sort(), Object.keys(files).filter((f) => typeof files[f] === 'string').sort(), idiom);
     const want = theirs(tool, source, files, flags);
     assert.ok(want, `${tool} ${flags.join(' ')} refuses the idiom "${idiom}"`);
     const r = ours(source, files);
