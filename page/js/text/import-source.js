@@ -16,7 +16,7 @@ import { _splitAsmLineComment } from './quoting.js';
 import { newReadContext } from './reader.js';
 import { unrollLoops } from './import-loops.js';
 import { writeOutMacros } from './import-writeout.js';
-import { INCLUDE_LINE, isUndocumented } from './import-lines.js';
+import { INCLUDE_LINE, besideFile, isUndocumented } from './import-lines.js';
 import { dialectOf, dialectCount, dialectVote, definesNothing, sameDefinition } from './import-dialect.js';
 import { SourceReader } from './import-reader.js';
 
@@ -71,16 +71,7 @@ function includeOf(code) {
  * it beside the source, 64tass beside the file whose line includes it
  * (`includer`, itself known by such a name; none for the source's own lines).
  */
-export function includeKey(inc, includer) {
-  const cut = Math.max(includer?.lastIndexOf('/') ?? -1, includer?.lastIndexOf('\\') ?? -1);
-  if (cut < 0 || inc.word.toLowerCase() !== '.include' || /^(?:[\\/]|[A-Za-z]:[\\/])/.test(inc.name)) return inc.name;
-  const parts = [];
-  for (const part of `${includer.slice(0, cut)}/${inc.name}`.split(/[\\/]/)) {
-    if (part === '..' && parts.length && parts[parts.length - 1] !== '..') parts.pop();
-    else if (part !== '.') parts.push(part);
-  }
-  return parts.join('/');
-}
+export const includeKey = (inc, includer) => (inc.word.toLowerCase() === '.include' ? besideFile(inc.name, includer) : inc.name);
 
 /** The names (as `includeKey` gives them) of the files a source's include lines name in quotes, each once, in source order. */
 export function includedFileNames(text, includer = '') {

@@ -860,8 +860,9 @@ const FORMS = [
   // acme reads every file beside the source; 64tass reads a file beside the file whose line includes it
   ['acme', ACME_PLAIN, 'a file in a folder that includes another of that folder', { 'lib/a.a': '        !src "lib/b.a"\nsub     lda #K\n        rts\n', 'lib/b.a': 'K = 7\n' },
     ['        jsr sub', '        !src "lib/a.a"']],
-  ['64tass', TASS_PLAIN, 'a file in a folder that includes another beside it', { 'lib/a.s': '        .include "b.s"\n        .include "../top.s"\nsub     lda #K\n        rts\n',
-    'lib/b.s': 'K = 7\n', 'top.s': 'L = 8\n' }, ['        jsr sub', '        .include "lib/a.s"', '        ldx #L']],
+  ['64tass', TASS_PLAIN, 'a file in a folder that includes another and a binary file beside it', {
+    'lib/a.s': '        .include "b.s"\n        .include "../top.s"\nsub     lda #K\n        rts\n        .binary "d.bin"\n', 'lib/b.s': 'K = 7\n', 'top.s': 'L = 8\n', 'lib/d.bin': [0x58, 0x59] },
+    ['        jsr sub', '        .include "lib/a.s"', '        ldx #L']],
   ['64tass', TASS_PLAIN, 'a procedure from a library file', { 'lib.s': 'border  .proc\n        inc $d020\n        rts\n        .pend\nzp = $fb\n' },
     ['        jsr border', '        lda zp', '        .include "lib.s"']],
   ['64tass', TASS_PLAIN, 'a macro of a library file called by its bare name', { 'lib.s': 'zp = $fb\nclear   .macro\n        lda #0\n        sta \\1\n        .endm\n' },
