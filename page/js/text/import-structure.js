@@ -261,7 +261,12 @@ export class StructureReader extends DataReader {
     info.structure = true;
     // a zone in braces where nothing is assembled still closes with its own brace
     if (!this.active()) { if (m[3]) this.open.push({ kind: 'zone', zone: state.zone }); return true; }
-    if (this.openMacro) { info.error = tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] }); return true; }
+    if (this.openMacro) {
+      info.error = tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] });
+      // its brace still closes with its own
+      if (m[3]) this.open.push({ kind: 'zone', zone: state.zone });
+      return true;
+    }
     // a label before the zone (`name !zone name {`) is the address where the zone starts
     if (m[1]) {
       this.scanDefinitions(m[1], state, index, info);

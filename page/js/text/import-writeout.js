@@ -158,6 +158,8 @@ function bodyReason(def, acme, keys) {
   for (const line of def.body) {
     const code = line.code;
     if (SETS_PC.test(code)) return 'pc';
+    // a zone in braces, which a block's macro does not open: written out, it is the call's own
+    if (acme && /^!(?:zone|zn)\b.*\{$/i.test(code)) return 'zone';
     // a name the body sets (once for the whole source, each call alike); a reference parameter set stays refused
     const set = ASSIGN.exec(acme ? code.replace(/^!set\s+/i, '') : code);
     if (set && set[2].trim() !== '*' && !def.params.some((p) => p.ref && p.name === set[1])) return 'sets';

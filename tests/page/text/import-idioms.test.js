@@ -325,6 +325,8 @@ const SAME = [
   // acme decides the body's conditions where the macro is called: the settings may stand below the macros
   ['acme', 'a macro whose conditions name settings defined below it', ['!macro border {', '!if DEBUG {', '        inc $d020', '} else if LEVEL > 1 {', '        dec $d020', '}', '}',
     '!macro put .v {', '!ifdef DEBUG {', '        lda #.v', '}', '        nop', '}', 'DEBUG = 0', 'LEVEL = 2', '        +border', '        +put 3', '        +border']],
+  ['acme', 'a macro whose body opens a zone in braces, called twice', ['!macro wait .n {', '        ldx #.n', '!zone {', '.l      dex', '        bne .l', '}', '}', '.l      nop',
+    '        +wait 2', '        +wait 3', '        jmp .l']],
   ['acme', 'a macro of one name without parameters and with global ones', ['!macro c {', '        nop', '}', '!macro c a, b {', '        lda #a+b', '}', '        +c', '        +c 1, 2']],
   ['acme', 'a list of 32-bit values takes the low 32 bits of wider ones', ['        !32 $329d2c5680, $1ffffffff, -1', '        !be32 $123456789']],
   // acme reads a macro's body only where it is called
