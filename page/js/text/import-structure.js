@@ -12,6 +12,9 @@ import { scopeOf, snapshot } from './import-names.js';
 import { directiveOf, closesBody, NO_CODE } from './import-directives.js';
 import { DataReader } from './import-data.js';
 
+// 64tass's conditions on a value's sign, as comparisons
+const TASS_SIGN_TEST = { ifeq: '== 0', ifne: '!= 0', ifpl: '>= 0', ifmi: '< 0' };
+
 // the blocks' own words: a block whose word is a macro's name is expanded as a call of it
 const BLOCK_WORDS = new Set([...Object.values(mnemonicLibrary).flat().map((item) => item.mnemonic), ...Object.keys(opcodeMap),
   'LABEL', 'COMMENT', 'BLANK', 'ORG', 'CONST', 'BYTE', 'WORD', 'FILL', 'ALIGN', 'INCBIN', 'MACRO', 'ENDM', 'INVOKE']);
@@ -329,15 +332,20 @@ export class StructureReader extends DataReader {
     return true;
   }
 
-  /** `.if`, `.ifdef`, `.ifndef`, `.elsif`, `.else`, `.endif`/`.fi` (not the text editor's runtime condition on a register). */
+  /**
+   * `.if`, `.ifdef`, `.ifndef`, `.elsif`, `.else`, `.endif`/`.fi` (not the
+   * text editor's runtime condition on a register), and `.ifeq`, `.ifne`,
+   * `.ifpl`, `.ifmi`: a value zero, not zero, not below zero, below zero.
+   */
   tassCondition({ rest, info, index, state }) {
-    const m = /^\.(if|ifdef|ifndef|elsif|else|endif|fi)\b\s*(.*)$/i.exec(rest);
+    const m = /^\.(if|ifdef|ifndef|ifeq|ifne|ifpl|ifmi|elsif|else|endif|fi)\b\s*(.*)$/i.exec(rest);
     if (!m || this.runtimeCondition(m[1], m[2], state)) return false;
     info.structure = true;
     const kind = m[1].toLowerCase();
-    if (kind === 'if' || kind === 'ifdef' || kind === 'ifndef') {
+    const sign = TASS_SIGN_TEST[kind];
+    if (kind === 'if' || kind === 'ifdef' || kind === 'ifndef' || sign) {
       const parentActive = this.active();
-      const decided = this.condition(kind === 'if' ? null : kind.slice(2), m[2], state, index);
+      const decided = sign ? this.condition(null, `(${m[2]}) ${sign}`, state, index) : this.condition(kind === 'if' ? null : kind.slice(2), m[2], state, index);
       if (parentActive && decided === null) info.error = tf('importUndecided', { line: index + 1, condition: m[2] });
       this.open.push({ kind: 'if', parentActive, decided: decided !== null, taken: decided === true, active: decided === true && parentActive });
     } else if (kind === 'elsif' || kind === 'else') {

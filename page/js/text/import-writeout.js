@@ -30,7 +30,7 @@ const TASS_CALL = /^(?:([A-Za-z_][A-Za-z0-9_]*):?\s+)?([#.])([A-Za-z_][A-Za-z0-9
 const ASSIGN = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*(?:=|:=|\.equ\s|\.var\s|equ\s)\s*(.*)$/i;
 const SETS_PC = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+)?\*\s*=/;
 const ACME_IF = /^(?:\}\s*else\s*)?!if(n?def)?\s+(.*?)\s*\{/i;
-const TASS_IF = /^\.(if|elsif|ifdef|ifndef)\b\s*(.*)$/i;
+const TASS_IF = /^\.(if|elsif|ifdef|ifndef|ifeq|ifne|ifpl|ifmi)\b\s*(.*)$/i;
 const ACME_LOOP = /^(?:\S+\s+)?!for\s+(.*)\{/i;
 const TASS_LOOP = /^(?:\S+\s+)?\.b?(?:rept|for)\b(.*)$/i;
 // an argument ACME's value and its text in place agree on: a number, a name, a character
@@ -330,9 +330,10 @@ function expand(writer, sink, line, call, depth, at) {
       else if (code === '}') frames.pop();
       else if (/\{$/.test(code)) frames.push({});
     } else {
-      const m = /^\.(if|ifdef|ifndef|elsif|else|endif|fi)\b\s*(.*)$/i.exec(code);
+      const m = /^\.(if|ifdef|ifndef|ifeq|ifne|ifpl|ifmi|elsif|else|endif|fi)\b\s*(.*)$/i.exec(code);
       const kind = m?.[1].toLowerCase();
-      if (kind === 'if' || kind === 'ifdef' || kind === 'ifndef') { const v = kind === 'if' ? numberOf(m[2], false) : undefined; frames.push({ value: v, dead: v === 0, taken: Boolean(v) }); }
+      if (/^if(?:n?def|eq|ne|pl|mi)$/.test(kind)) frames.push({});
+      else if (kind === 'if') { const v = numberOf(m[2], false); frames.push({ value: v, dead: v === 0, taken: Boolean(v) }); }
       else if (kind === 'elsif' || kind === 'else') {
         const f = frames[frames.length - 1];
         if (f && f.value !== undefined) {

@@ -331,6 +331,9 @@ const SAME = [
   ['acme', 'a list of 32-bit values takes the low 32 bits of wider ones', ['        !32 $329d2c5680, $1ffffffff, -1', '        !be32 $123456789']],
   // acme reads a macro's body only where it is called
   ['acme', 'a macro never called that names what nothing defines', ['!macro never .a {', '        sta .a+nothere', '}', '        rts']],
+  ['64tass', 'conditions on a value\'s sign: .ifeq, .ifne, .ifpl, .ifmi, also on a macro parameter', ['V = 0', '        .ifeq V', '        nop', '        .fi', '        .ifne V', '        brk',
+    '        .else', '        inx', '        .endif', '        .ifpl V-1', '        dex', '        .elsif V == 0', '        iny', '        .endif', '        .ifmi V-1', '        dey', '        .endif',
+    'm       .macro', '        .ifne \\1', '        lda #\\1', '        .else', '        lda #$ff', '        .endif', '        .endm', '        #m 0', '        #m 3']],
   ['64tass', 'a repeat counted by a macro parameter', ['fill    .macro', '        .rept \\1', '        .byte \\2', '        .next', '        .endm', '        #fill 3, 7', '        #fill 1, 9']],
   ['64tass', 'a macro calling a macro, and a condition on a parameter, with labels of each call\'s own', ['inner   .macro', '        lda #\\1', '        .endm', 'outer   .macro',
     '        #inner \\1+1', 'l       dex', '        bne l', '        .if \\1 == 2', '        nop', '        .endif', '        .endm', '        #outer 2', '        #outer 3']],
