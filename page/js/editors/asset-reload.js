@@ -225,7 +225,7 @@ export async function readSourceIncludes(text, sourcePath, lookup = bridgeMethod
     else if (typeof reply.text !== 'string') files.set(name, { error: t('fileReplyUnreadable') });
     else {
       files.set(name, { text: reply.text });
-      queue.push(...includedFileNames(reply.text));
+      queue.push(...includedFileNames(reply.text, name));
     }
   }
   return files;

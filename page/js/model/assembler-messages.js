@@ -97,6 +97,7 @@ export const assemblerMessagesEn = {
   unknownDirective: 'Unknown directive: {directive}',
   importNotRead: 'Line {line}: {form} is not read by the import.',
   importUndefinedName: 'Line {line}: {name} is not defined.',
+  importSecondValue: 'Line {line}: {name} gets a second value, which the blocks cannot hold (a name has one value in them).',
   importPowerUnknown: 'Line {line}: the power {form} cannot be worked out on import.',
   importUndecided: 'Line {line}: the condition {condition} cannot be decided on import.',
   importOutOfRange: 'Line {line}: {value} does not fit.',

@@ -55,6 +55,8 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
     if (NAME_START.test(c)) {
       let j = i + 1;
       while (j < s.length && NAME_PART.test(s[j])) j++;
+      // 64tass: a name inside a named block or procedure, reached through its name (`blk.v`)
+      while (!acme && s[j] === '.' && /[A-Za-z_]/.test(s[j + 1] ?? '')) for (j++; j < s.length && NAME_PART.test(s[j]); j++);
       const word = s.slice(i, j);
       if (word === '.' || word === '@') return null;
       const op = WORD_OPERATORS[word.toLowerCase()];

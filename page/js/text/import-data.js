@@ -6,7 +6,7 @@ import { tf } from '../shell/i18n-lookup.js';
 import {
   _importMakeByte, _importMakeWord, _importMakeFill, _importMakeAlign, _importBaseBlock, _importMakeOrigin, _importMakeIncBin, _importMakeComment,
 } from './import.js';
-import { charCode, hex, splitItems } from './import-lines.js';
+import { besideFile, charCode, hex, splitItems } from './import-lines.js';
 import { OperandReader } from './import-operands.js';
 
 const notRead = (index, form) => ({ error: tf('importNotRead', { line: index + 1, form }) });
@@ -157,10 +157,11 @@ export class DataReader extends OperandReader {
       nums.push(v.value);
     }
     const [size, skip] = word === '.binary' ? [nums[1], nums[0]] : [nums[0], nums[1]];
-    const mark = _importMakeIncBin(file[1], 'C000');
+    const name = this.acme ? file[1] : besideFile(file[1], this.lines[index]?.from?.file);
+    const mark = _importMakeIncBin(name, 'C000');
     // ACME fills the part a file does not hold with zeros
     mark.importInPlace = { skip: skip ?? 0, size: size ?? null, line: index + 1, ...(this.acme && size !== undefined ? { pad: true } : {}) };
-    mark.validationError = tf('importBinaryUnread', { line: index + 1, file: file[1] });
+    mark.validationError = tf('importBinaryUnread', { line: index + 1, file: name });
     return [mark];
   }
 

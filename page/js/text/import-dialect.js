@@ -6,7 +6,7 @@
 import { opcodeMap } from '../model/catalogue.js';
 import { ASSIGN, isMnemonic, splitLabel, unquoted } from './import-lines.js';
 
-const TASS_WORD = /^\.(?:byte|word|addr|align|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift|rept|brept|for|bfor|endrept|endfor|macro|endm|endmacro|segment|endsegment)\b/i;
+const TASS_WORD = /^\.(?:byte|word|addr|align|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|ifeq|ifne|ifpl|ifmi|elsif|else|endif|fi|char|rta|dword|long|ptext|shift|rept|brept|for|bfor|endrept|endfor|macro|endm|endmacro|segment|endsegment)\b/i;
 
 /**
  * Which assembler wrote the source: ACME when its "!" words outnumber 64tass's
@@ -55,7 +55,7 @@ const MNEMONIC_WORDS = Object.keys(opcodeMap).join('|');
 // directives, a local label with its instruction, a constant set with "=" alone, ...
 const FOREIGN_MARKS = [
   /^[ \t]*(?:[.@]?[A-Za-z_]\w*:?[ \t]+)?![A-Za-z0-9]/m,
-  /^[ \t]*(?:[A-Za-z_]\w*:?[ \t]+)?\.(?:(?:proc|pend|endproc|block|bend|endblock|enc|encoding|binary|null|cpu|comment|elsif|ifdef|ifndef|rept|dword|long|rta|char|addr)\b|text[ \t]+")/im,
+  /^[ \t]*(?:[A-Za-z_]\w*:?[ \t]+)?\.(?:(?:proc|pend|endproc|block|bend|endblock|enc|encoding|binary|null|cpu|comment|elsif|ifdef|ifndef|ifeq|ifne|ifpl|ifmi|rept|dword|long|rta|char|addr)\b|text[ \t]+")/im,
   new RegExp(`^[ \\t]*[.@_][A-Za-z0-9_]*:?[ \\t]+(?:${MNEMONIC_WORDS})\\b`, 'im'),
   // ACME's macro call, and its anonymous label with a colon; an operand that is a character constant; a branch relative to "*"
   /^[ \t]*\+[A-Za-z_]/m,

@@ -64,7 +64,7 @@ const ROWS = [
 
   // ---- 64tass
   { words: ['.endm', '.endmacro', '.endsegment'], dialect: TASS, phase: STRUCTURE, always: true, handler: (r, s) => r.closeMacro(s) },
-  { words: ['.if', '.ifdef', '.ifndef', '.elsif', '.else', '.endif', '.fi'], dialect: TASS, phase: STRUCTURE, always: true, handler: (r, s) => r.tassCondition(s) },
+  { words: ['.if', '.ifdef', '.ifndef', '.ifeq', '.ifne', '.ifpl', '.ifmi', '.elsif', '.else', '.endif', '.fi'], dialect: TASS, phase: STRUCTURE, always: true, handler: (r, s) => r.tassCondition(s) },
   { words: ['.macro'], dialect: TASS, phase: STRUCTURE, close: ['.endm', '.endmacro'], handler: (r, s, row) => r.tassMacroOpen(s, row) },
   { words: ['.segment'], dialect: TASS, phase: STRUCTURE, close: ['.endm', '.endsegment'], handler: (r, s, row) => r.tassMacroOpen(s, row) },
   { words: ['.proc', '.block'], dialect: TASS, phase: STRUCTURE, handler: (r, s) => r.openScope(s) },

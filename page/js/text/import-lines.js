@@ -114,3 +114,19 @@ export const unquoted = (code) => code.replace(/"[^"]*"?|'[^']*'?/g, '""');
 
 // a line that puts another source file in its place
 export const INCLUDE_LINE = /^(!src|!source|\.include)\s+(.*)$/i;
+
+/**
+ * A file name as a 64tass line in the file `includer` writes it, made a name
+ * beside the source: 64tass reads the file beside the file naming it. Names
+ * in the source's own lines (no `includer`), and absolute ones, stay.
+ */
+export function besideFile(name, includer) {
+  const cut = Math.max(includer?.lastIndexOf('/') ?? -1, includer?.lastIndexOf('\\') ?? -1);
+  if (cut < 0 || /^(?:[\\/]|[A-Za-z]:[\\/])/.test(name)) return name;
+  const parts = [];
+  for (const part of `${includer.slice(0, cut)}/${name}`.split(/[\\/]/)) {
+    if (part === '..' && parts.length && parts[parts.length - 1] !== '..') parts.pop();
+    else if (part !== '.') parts.push(part);
+  }
+  return parts.join('/');
+}

@@ -22,7 +22,7 @@ const TASS_LOOP = /^(?:([A-Za-z_][A-Za-z0-9_]*):?\s+)?\.(rept|brept|for|bfor)\b\
 const TASS_OPENS = /^(?:[A-Za-z_][A-Za-z0-9_]*:?\s+)?\.(?:rept|brept|for|bfor|while|bwhile)\b/i;
 const TASS_CLOSES = /^\.(next|endrept|endfor|endwhile)$/i;
 const TASS_CLOSER = { rept: /^\.(?:next|endrept)$/i, brept: /^\.(?:next|endrept)$/i, for: /^\.(?:next|endfor)$/i, bfor: /^\.(?:next|endfor)$/i };
-const ASSIGNMENT = new RegExp(`^(?:!set\\s+)?(${NAME})\\s*(?:=|:=|\\.equ\\s|equ\\s)\\s*(.*)$`, 'i');
+const ASSIGNMENT = new RegExp(`^(?:!set\\s+)?(${NAME})\\s*(?:=|:=|\\.equ\\s|\\.var\\s|equ\\s)\\s*(.*)$`, 'i');
 // what a body may not hold more than once: a macro's definition, the end of the source
 const NOT_REPEATED_ACME = /^(!(?:macro|eof|endoffile))\b/i;
 const NOT_REPEATED_TASS = /^(?:[A-Za-z_][A-Za-z0-9_]*:?\s+)?(\.(?:macro|segment|function|end))\b/i;

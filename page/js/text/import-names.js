@@ -30,6 +30,10 @@ function lookupScopes(name, state, acme) {
   return state.macro ? [`m${state.macro}`, ...scopes] : scopes;
 }
 
+// the pieces of an operand `rewrite` reads: a character constant, a number, a name (64tass: also one inside named blocks)
+const NAME = /(["'])([^"'])\1|\$[0-9A-Za-z_]+|0[xX][0-9a-fA-F]+|%[01.#]+|\d+|[.@]?[A-Za-z_][A-Za-z0-9_]*/g;
+const TASS_NAME = new RegExp(`${NAME.source}(?:\\.[A-Za-z_][A-Za-z0-9_]*)*`, 'g');
+
 export const snapshot = (s) => ({ zone: s.zone, cheap: s.cheap, blocks: s.blocks.slice(), macro: s.macro });
 
 
@@ -189,12 +193,25 @@ export class NameReader {
 
   /** The definition key a reference finds, or null. `beforeOnly`: only names defined on earlier lines. */
   resolve(name, state, beforeLine) {
+    if (!this.acme && /^[A-Za-z_]\w*(?:\.[A-Za-z_]\w*)+$/.test(name)) return this.resolveMember(name.split('.'), state, beforeLine);
     for (const scope of lookupScopes(name, state, this.acme)) {
       const k = this.key(scope, name);
       const d = this.defs.get(k);
       if (d && (beforeLine === undefined || d.line < beforeLine)) return k;
     }
     return null;
+  }
+
+  /** 64tass: the definition key of a name inside the named blocks `path` leads through, or null. */
+  resolveMember([first, ...members], state, beforeLine) {
+    let k = this.resolve(first, state, beforeLine);
+    for (const name of members) {
+      const block = k === null ? undefined : this.scopeNamed?.get(k);
+      if (block === undefined) return null;
+      k = this.key(`b${block}`, name);
+      if (!this.defs.has(k)) return null;
+    }
+    return k;
   }
 
   /** Tokens of an expression in the source's notation, with its character constants in `encoding`. */
@@ -284,7 +301,8 @@ export class NameReader {
     // the blocks' "^" is the exclusive or: ACME's power has no block form, only its value known here
     if (this.acme && hasAcmePower(this.tokens(text, encoding))) return { error: tf('importPowerUnknown', { line: index + 1, form: text.trim() }) };
     let error = null;
-    let out = text.replace(/(["'])([^"'])\1|\$[0-9A-Za-z_]+|0[xX][0-9a-fA-F]+|%[01.#]+|\d+|[.@]?[A-Za-z_][A-Za-z0-9_]*/g, (tok, q, ch, offset) => {
+    const names = this.acme ? NAME : TASS_NAME;
+    let out = text.replace(names, (tok, q, ch, offset) => {
       if (q) {
         const code = charCode(ch, encoding);
         if (code === null) { error ||= tf('importNotRead', { line: index + 1, form: tok }); return tok; }

@@ -16,7 +16,7 @@ import { _splitAsmLineComment } from './quoting.js';
 import { newReadContext } from './reader.js';
 import { unrollLoops } from './import-loops.js';
 import { writeOutMacros } from './import-writeout.js';
-import { INCLUDE_LINE, isUndocumented } from './import-lines.js';
+import { INCLUDE_LINE, besideFile, isUndocumented } from './import-lines.js';
 import { dialectOf, dialectCount, dialectVote, definesNothing, sameDefinition } from './import-dialect.js';
 import { SourceReader } from './import-reader.js';
 
@@ -66,12 +66,20 @@ function includeOf(code) {
   return null;
 }
 
-/** The names of the files a source's include lines name in quotes, each once, in source order. */
-export function includedFileNames(text) {
+/**
+ * The name the file an include line names is read and known by: ACME reads
+ * it beside the source, 64tass beside the file whose line includes it
+ * (`includer`, itself known by such a name; none for the source's own lines).
+ */
+export const includeKey = (inc, includer) => (inc.word.toLowerCase() === '.include' ? besideFile(inc.name, includer) : inc.name);
+
+/** The names (as `includeKey` gives them) of the files a source's include lines name in quotes, each once, in source order. */
+export function includedFileNames(text, includer = '') {
   const names = [];
   for (const raw of textLines(text)) {
     const inc = includeOf(sourceLine(raw).code);
-    if (inc?.name && !names.includes(inc.name)) names.push(inc.name);
+    const name = inc?.name && includeKey(inc, includer);
+    if (name && !names.includes(name)) names.push(name);
   }
   return names;
 }
@@ -98,19 +106,20 @@ function withIncludedLines(parsed, files) {
       const inc = includeOf(line.code);
       if (!inc) return;
       if (inc.library) { line.includeError = { key: 'importIncludeLibrary', file: `<${inc.library}>` }; return; }
-      const reply = files?.get?.(inc.name);
-      if (stack.includes(inc.name)) line.includeError = { key: 'importIncludeLoop', file: inc.name };
-      else if (stack.length >= INCLUDE_MAX_DEPTH) line.includeError = { key: 'importIncludeDepth', file: inc.name, max: INCLUDE_MAX_DEPTH };
-      else if (typeof reply?.text !== 'string') line.includeError = { key: 'importIncludeUnread', file: inc.name, reason: String(reply?.error ?? '') };
+      const file = includeKey(inc, line.from?.file);
+      const reply = files?.get?.(file);
+      if (stack.includes(file)) line.includeError = { key: 'importIncludeLoop', file };
+      else if (stack.length >= INCLUDE_MAX_DEPTH) line.includeError = { key: 'importIncludeDepth', file, max: INCLUDE_MAX_DEPTH };
+      else if (typeof reply?.text !== 'string') line.includeError = { key: 'importIncludeUnread', file, reason: String(reply?.error ?? '') };
       if (line.includeError) return;
       const text = textLines(reply.text);
-      if (added + text.length > INCLUDE_MAX_LINES) { line.includeError = { key: 'importIncludeTooLong', file: inc.name, max: INCLUDE_MAX_LINES }; return; }
+      if (added + text.length > INCLUDE_MAX_LINES) { line.includeError = { key: 'importIncludeTooLong', file, max: INCLUDE_MAX_LINES }; return; }
       added += text.length;
-      line.includes = { file: inc.name, text: reply.text };
+      line.includes = { file, text: reply.text };
       const at = line.from?.at ?? k;
       // where the file's lines end, with the lines of the files it includes: ACME's "!eof" ends only this file
       const span = { end: 0 };
-      expand(text.map((raw, j) => ({ ...sourceLine(raw), from: { file: inc.name, line: j + 1, at, span } })), [...stack, inc.name]);
+      expand(text.map((raw, j) => ({ ...sourceLine(raw), from: { file, line: j + 1, at, span } })), [...stack, file]);
       span.end = out.length;
     });
   };

@@ -12,6 +12,9 @@ import { scopeOf, snapshot } from './import-names.js';
 import { directiveOf, closesBody, NO_CODE } from './import-directives.js';
 import { DataReader } from './import-data.js';
 
+// 64tass's conditions on a value's sign, as comparisons
+const TASS_SIGN_TEST = { ifeq: '== 0', ifne: '!= 0', ifpl: '>= 0', ifmi: '< 0' };
+
 // the blocks' own words: a block whose word is a macro's name is expanded as a call of it
 const BLOCK_WORDS = new Set([...Object.values(mnemonicLibrary).flat().map((item) => item.mnemonic), ...Object.keys(opcodeMap),
   'LABEL', 'COMMENT', 'BLANK', 'ORG', 'CONST', 'BYTE', 'WORD', 'FILL', 'ALIGN', 'INCBIN', 'MACRO', 'ENDM', 'INVOKE']);
@@ -136,8 +139,32 @@ export class StructureReader extends DataReader {
 
   // ---------------------------------------------------------------- ACME's structure rows
 
-  /** "}" closes the innermost braces; "} else {" turns the condition they belong to. */
+  /**
+   * "}" closes the innermost braces; "} else {" turns the condition they
+   * belong to, and "} else if", "} else ifdef", "} else ifndef" turn it to a
+   * condition of their own, taken only where no branch before was.
+   */
   closeBraces({ code, info, index, state }) {
+    const elseIf = /^\}\s*else\s+if(n?def)?\s+(.*?)\s*\{(.*)$/i.exec(code);
+    if (elseIf) {
+      const top = this.open[this.open.length - 1];
+      info.structure = true;
+      // (a branch closed on its own line only: the one-line form stays unread)
+      if (top?.kind !== 'if' || elseIf[3].trim() !== '') {
+        info.error = tf('importNotRead', { line: index + 1, form: '} else if' });
+        return true;
+      }
+      if (!top.decided || top.taken || !top.parentActive) {
+        top.active = false;
+        return true;
+      }
+      const decided = this.condition(elseIf[1], elseIf[2], state, index);
+      if (decided === null) info.error = tf('importUndecided', { line: index + 1, condition: elseIf[2] });
+      top.decided = decided !== null;
+      top.taken = decided === true;
+      top.active = decided === true;
+      return true;
+    }
     if (/^\}\s*else\s*\{$/i.test(code)) {
       const top = this.open[this.open.length - 1];
       if (top && top.kind === 'if') {
@@ -237,7 +264,12 @@ export class StructureReader extends DataReader {
     info.structure = true;
     // a zone in braces where nothing is assembled still closes with its own brace
     if (!this.active()) { if (m[3]) this.open.push({ kind: 'zone', zone: state.zone }); return true; }
-    if (this.openMacro) { info.error = tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] }); return true; }
+    if (this.openMacro) {
+      info.error = tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] });
+      // its brace still closes with its own
+      if (m[3]) this.open.push({ kind: 'zone', zone: state.zone });
+      return true;
+    }
     // a label before the zone (`name !zone name {`) is the address where the zone starts
     if (m[1]) {
       this.scanDefinitions(m[1], state, index, info);
@@ -300,15 +332,20 @@ export class StructureReader extends DataReader {
     return true;
   }
 
-  /** `.if`, `.ifdef`, `.ifndef`, `.elsif`, `.else`, `.endif`/`.fi` (not the text editor's runtime condition on a register). */
+  /**
+   * `.if`, `.ifdef`, `.ifndef`, `.elsif`, `.else`, `.endif`/`.fi` (not the
+   * text editor's runtime condition on a register), and `.ifeq`, `.ifne`,
+   * `.ifpl`, `.ifmi`: a value zero, not zero, not below zero, below zero.
+   */
   tassCondition({ rest, info, index, state }) {
-    const m = /^\.(if|ifdef|ifndef|elsif|else|endif|fi)\b\s*(.*)$/i.exec(rest);
+    const m = /^\.(if|ifdef|ifndef|ifeq|ifne|ifpl|ifmi|elsif|else|endif|fi)\b\s*(.*)$/i.exec(rest);
     if (!m || this.runtimeCondition(m[1], m[2], state)) return false;
     info.structure = true;
     const kind = m[1].toLowerCase();
-    if (kind === 'if' || kind === 'ifdef' || kind === 'ifndef') {
+    const sign = TASS_SIGN_TEST[kind];
+    if (kind === 'if' || kind === 'ifdef' || kind === 'ifndef' || sign) {
       const parentActive = this.active();
-      const decided = this.condition(kind === 'if' ? null : kind.slice(2), m[2], state, index);
+      const decided = sign ? this.condition(null, `(${m[2]}) ${sign}`, state, index) : this.condition(kind === 'if' ? null : kind.slice(2), m[2], state, index);
       if (parentActive && decided === null) info.error = tf('importUndecided', { line: index + 1, condition: m[2] });
       this.open.push({ kind: 'if', parentActive, decided: decided !== null, taken: decided === true, active: decided === true && parentActive });
     } else if (kind === 'elsif' || kind === 'else') {
@@ -348,11 +385,12 @@ export class StructureReader extends DataReader {
 
   /** `.proc` / `.block`: a scope of its own, with the label before it in the scope around it. */
   openScope({ label, word, info, index, state }) {
+    this.open.push({ kind: 'scope', block: ++this.nextBlock });
     if (label) {
-      this.define(label, state, 'label', index);
+      // the names inside are reached through the label too (`label.name`)
+      (this.scopeNamed ??= new Map()).set(this.define(label, state, 'label', index), this.nextBlock);
       info.label = label;
     }
-    this.open.push({ kind: 'scope', block: ++this.nextBlock });
     this.scopesOpen(state);
     state.cheap++;
     info.structure = true;
@@ -576,7 +614,7 @@ export class StructureReader extends DataReader {
       const k = this.key(scopeOf(name, state, this.acme), name);
       const before = this.consts.get(k);
       if (before && r.value !== undefined && before.value !== r.value) {
-        info.error = tf('importNotRead', { line: index + 1, form: `${name} =` });
+        info.error = tf('importSecondValue', { line: index + 1, name });
         return;
       }
       info.defKey = this.define(name, state, 'const', index);

@@ -30,7 +30,7 @@ const TASS_CALL = /^(?:([A-Za-z_][A-Za-z0-9_]*):?\s+)?([#.])([A-Za-z_][A-Za-z0-9
 const ASSIGN = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*(?:=|:=|\.equ\s|\.var\s|equ\s)\s*(.*)$/i;
 const SETS_PC = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+)?\*\s*=/;
 const ACME_IF = /^(?:\}\s*else\s*)?!if(n?def)?\s+(.*?)\s*\{/i;
-const TASS_IF = /^\.(if|elsif|ifdef|ifndef)\b\s*(.*)$/i;
+const TASS_IF = /^\.(if|elsif|ifdef|ifndef|ifeq|ifne|ifpl|ifmi)\b\s*(.*)$/i;
 const ACME_LOOP = /^(?:\S+\s+)?!for\s+(.*)\{/i;
 const TASS_LOOP = /^(?:\S+\s+)?\.b?(?:rept|for)\b(.*)$/i;
 // an argument ACME's value and its text in place agree on: a number, a name, a character
@@ -131,6 +131,14 @@ function namesUndefined(def, defined) {
   });
 }
 
+/** Whether an ACME body line is a condition naming a name that `below` (name -> first line defining it) puts under the definition. */
+function conditionNamesBelow(code, def, below) {
+  const cond = ACME_IF.exec(code);
+  if (!cond) return false;
+  const params = new Set(def.params.map((p) => p.name));
+  return (unquoted(cond[2]).match(/(?<![\w.@$%&])[A-Za-z_][A-Za-z0-9_]*/g) || []).some((w) => !params.has(w) && below.get(w) > def.end);
+}
+
 /** Whether an ACME instruction's operand divides or takes a remainder (`ora #(3 - (.bank % 4))`). */
 function wholeNumberOperand(code) {
   const m = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+)?([A-Za-z]{3})\s+#?(.*)$/.exec(code);
@@ -150,6 +158,8 @@ function bodyReason(def, acme, keys) {
   for (const line of def.body) {
     const code = line.code;
     if (SETS_PC.test(code)) return 'pc';
+    // a zone in braces, which a block's macro does not open: written out, it is the call's own
+    if (acme && /^!(?:zone|zn)\b.*\{$/i.test(code)) return 'zone';
     // a name the body sets (once for the whole source, each call alike); a reference parameter set stays refused
     const set = ASSIGN.exec(acme ? code.replace(/^!set\s+/i, '') : code);
     if (set && set[2].trim() !== '*' && !def.params.some((p) => p.ref && p.name === set[1])) return 'sets';
@@ -199,6 +209,13 @@ export function writeOutMacros(lines, acme, reader) {
     for (const [key, list] of groups) {
       if (!called.has(key) && !inBody(key, defs, lines, acme, keys) && list.some((d) => namesUndefined(d, defined))) out.add(key);
     }
+  }
+  // ACME decides a body's condition where the macro is called: one that names a name defined only below the
+  // definition (a setting given after the macro library) is worked out at each call
+  if (acme) {
+    const below = new Map();
+    for (const d of reader.defs?.values() ?? []) if (/^[A-Za-z_]/.test(d.name)) below.set(d.name, Math.min(d.line, below.get(d.name) ?? Infinity));
+    for (const def of defs) if (def.body.some((l) => conditionNamesBelow(l.code, def, below))) out.add(def.key);
   }
   // an argument wider than a word, which no operand of a block holds as the assembler's value
   if (acme) {
@@ -313,9 +330,10 @@ function expand(writer, sink, line, call, depth, at) {
       else if (code === '}') frames.pop();
       else if (/\{$/.test(code)) frames.push({});
     } else {
-      const m = /^\.(if|ifdef|ifndef|elsif|else|endif|fi)\b\s*(.*)$/i.exec(code);
+      const m = /^\.(if|ifdef|ifndef|ifeq|ifne|ifpl|ifmi|elsif|else|endif|fi)\b\s*(.*)$/i.exec(code);
       const kind = m?.[1].toLowerCase();
-      if (kind === 'if' || kind === 'ifdef' || kind === 'ifndef') { const v = kind === 'if' ? numberOf(m[2], false) : undefined; frames.push({ value: v, dead: v === 0, taken: Boolean(v) }); }
+      if (/^if(?:n?def|eq|ne|pl|mi)$/.test(kind)) frames.push({});
+      else if (kind === 'if') { const v = numberOf(m[2], false); frames.push({ value: v, dead: v === 0, taken: Boolean(v) }); }
       else if (kind === 'elsif' || kind === 'else') {
         const f = frames[frames.length - 1];
         if (f && f.value !== undefined) {

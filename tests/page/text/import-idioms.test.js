@@ -8,9 +8,9 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, dirname } from 'node:path';
 import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex, assemble64tass } from '../support/asm-env.js';
 import { buildAsmExportText } from '../../../page/js/editors/asm-export.js';
 import {
@@ -27,6 +27,7 @@ import { assemblyInputs, getProgramLayout } from '../../../page/js/asm/layout.js
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { buildListing } from '../../../page/js/views/listing-text.js';
 import { getAsmDisplayOperand } from '../../../page/js/asm/block-factory.js';
+import { readSourceIncludes } from '../../../page/js/editors/asset-reload.js';
 
 before(installEnglish);
 
@@ -48,7 +49,10 @@ function theirs(tool, source, files = {}, flags = null) {
   const dir = mkdtempSync(join(tmpdir(), 'quorvel-idiom-'));
   const [name, ...rowFlags] = tool.split(' ');
   try {
-    for (const [file, bytes] of Object.entries(files)) writeFileSync(join(dir, file), Buffer.from(bytes));
+    for (const [file, bytes] of Object.entries(files)) {
+      mkdirSync(dirname(join(dir, file)), { recursive: true });
+      writeFileSync(join(dir, file), Buffer.from(bytes));
+    }
     writeFileSync(join(dir, TOOLS[name].file), source);
     const args = flags ? [...flags, '-o', 'out.bin', TOOLS[name].file] : [...rowFlags, ...TOOLS[name].args('out.bin', TOOLS[name].file)];
     const r = spawnSync(name, args, { cwd: dir, encoding: 'utf8' });
@@ -114,6 +118,10 @@ const SAME = [
   ['acme', 'anonymous labels with a colon', ['        ldx #2', '-:      dex', '        bne -', '        beq +', '        !byte 0', '+:', '        rts']],
   ['acme', 'an anonymous label with a colon, and no other word of ACME\'s', ['        ldx #2', '-:      dex', '        bne -', '        rts']],
   ['acme', '!if takes its branch', ['!if 0 { nop }', '!if 1 { rts }', 'DEBUG = 0', '!if DEBUG = 1 {', '        inc $d020', '} else {', '        dec $d020', '}']],
+  ['acme', '"} else if", "} else ifdef" and "} else ifndef" take the first branch whose condition holds, in a macro too', ['V = 2', '!if V = 1 {', '        nop',
+    '} else if V = 2 {', '        inx', '} else if V > 0 {', '        dex', '} else {', '        iny', '}', '!if 0 {', '} else ifdef V {', '!if V = 1 {', '        brk', '} else ifndef W {',
+    '        sec', '}', '} else {', '        clc', '}', '!macro m .a {', '!if .a = 1 {', '        lda #1', '} else if .a = 2 {', '        lda #2', '} else {', '        lda #3', '}', '}',
+    '        +m 1', '        +m 2', '        +m 3']],
   ['acme', '!ifdef and !ifndef', ['SID = 1', '!ifdef SID {', '        nop', '}', '!ifndef SID {', '        brk', '}']],
   ['acme', 'expressions in a byte list', ['!byte $30+5', '!byte 2*3, 10', '!byte 10, $ff', '!byte 1, 2, $ff, %101', 'v = 2061', '!byte $30 + v % 10, $30 + (v / 10) % 10']],
   ['acme', 'the digits of a SYS line written with expressions', ['start = $c010', '!byte $9e, $30 + (start / 1000) % 10, $30 + (start / 100) % 10, $30 + (start / 10) % 10, $30 + start % 10, 0']],
@@ -166,6 +174,10 @@ const SAME = [
     '        jsr first', '        jsr second', 'first   .proc', '_l      dex', '        bne _l', '        rts', '        .pend',
     'second  .proc', '_l      dey', '        bne _l', 'l       rts', '        .pend', 'unused  .proc', '        brk', '        .pend',
     'blk     .block', 'l       inx', '        bne l', '        .bend']],
+  ['64tass', 'names inside named blocks and procedures reached through their names, one name in two blocks, a procedure called only so', [
+    '        jsr p.entry', '        lda #cfg.K', '        sta cfg.zp+1', '        lda a.v', '        ldx b.v', '        .word a.v, b.v+1', '        .byte <b.v, cfg.K*2',
+    'cfg     .block', 'K = 5', 'zp = $fb', '        .bend', 'a       .block', 'v       .byte 1', 'in      .block', 'v       .byte 3', '        .bend', '        .bend',
+    'b       .block', 'v       .byte 2', '        lda a.in.v', '        .bend', 'p       .proc', '        nop', 'entry   rts', '        .pend']],
   ['64tass', 'cheap local labels, low and high bytes, fills and alignment', ['SIZE = 40', 'a1      ldx #SIZE-1', '_l      dex', '        bne _l',
     'a2      ldy #$ff-1', '_l      dey', '        bne _l', '        lda #<(a2+1)', '        .byte <a2, >a2', '        .word a2-1', '        .fill 3',
     '        .fill 2, $ea', '        inc zp', '        lda zp+1,y', '        stx zp,y', 'zp = $02', '        .align 16', '        rts']],
@@ -310,10 +322,18 @@ const SAME = [
     '        ldy #x', '        lda start,x', '        sta start+1,y', '-       dey', '        bne -', '}', '!macro irq irq, line {', '        lda #<irq', '        ldx #line', '}',
     '!macro wait @c {', '        ldx #@c', '@l      dex', '        bne @l', '}', '        +copy $fb, 2', '        +copy tab, 3', '        +irq irq, 22', '        +wait 3', '        +wait 4',
     '        lda tab,x', '        sta (tab-$c000+$10,x)', 'irq     rti', 'tab     !byte 0']],
+  // acme decides the body's conditions where the macro is called: the settings may stand below the macros
+  ['acme', 'a macro whose conditions name settings defined below it', ['!macro border {', '!if DEBUG {', '        inc $d020', '} else if LEVEL > 1 {', '        dec $d020', '}', '}',
+    '!macro put .v {', '!ifdef DEBUG {', '        lda #.v', '}', '        nop', '}', 'DEBUG = 0', 'LEVEL = 2', '        +border', '        +put 3', '        +border']],
+  ['acme', 'a macro whose body opens a zone in braces, called twice', ['!macro wait .n {', '        ldx #.n', '!zone {', '.l      dex', '        bne .l', '}', '}', '.l      nop',
+    '        +wait 2', '        +wait 3', '        jmp .l']],
   ['acme', 'a macro of one name without parameters and with global ones', ['!macro c {', '        nop', '}', '!macro c a, b {', '        lda #a+b', '}', '        +c', '        +c 1, 2']],
   ['acme', 'a list of 32-bit values takes the low 32 bits of wider ones', ['        !32 $329d2c5680, $1ffffffff, -1', '        !be32 $123456789']],
   // acme reads a macro's body only where it is called
   ['acme', 'a macro never called that names what nothing defines', ['!macro never .a {', '        sta .a+nothere', '}', '        rts']],
+  ['64tass', 'conditions on a value\'s sign: .ifeq, .ifne, .ifpl, .ifmi, also on a macro parameter', ['V = 0', '        .ifeq V', '        nop', '        .fi', '        .ifne V', '        brk',
+    '        .else', '        inx', '        .endif', '        .ifpl V-1', '        dex', '        .elsif V == 0', '        iny', '        .endif', '        .ifmi V-1', '        dey', '        .endif',
+    'm       .macro', '        .ifne \\1', '        lda #\\1', '        .else', '        lda #$ff', '        .endif', '        .endm', '        #m 0', '        #m 3']],
   ['64tass', 'a repeat counted by a macro parameter', ['fill    .macro', '        .rept \\1', '        .byte \\2', '        .next', '        .endm', '        #fill 3, 7', '        #fill 1, 9']],
   ['64tass', 'a macro calling a macro, and a condition on a parameter, with labels of each call\'s own', ['inner   .macro', '        lda #\\1', '        .endm', 'outer   .macro',
     '        #inner \\1+1', 'l       dex', '        bne l', '        .if \\1 == 2', '        nop', '        .endif', '        .endm', '        #outer 2', '        #outer 3']],
@@ -327,6 +347,10 @@ const REFUSED = [
   ['acme', 'a loop counted by a label', ['!for i, 0, end-$c000 {', '        nop', '}', 'end     rts'], 2],
   ['acme', 'a loop that defines a label on every pass', ['!for i, 0, 1 {', 'lab     nop', '}'], 2],
   ['acme', 'a reference parameter the macro sets', ['x = 1', '!macro set ~.v {', '        .v = 5', '}', '        +set ~x'], 4],
+  // the condition needs a label defined after it; a branch that opens and closes on one line
+  ['acme', 'an "} else if" that is not settled on import', ['!if 0 {', '        nop', '} else if end > 0 {', '        inx', '}', 'end     rts'], 4],
+  ['acme', 'an "} else if" on one line', ['!if 0 {', '        nop', '} else if 1 { inx }'], 4],
+  ['64tass', 'a name a named block does not hold', ['blk     .block', 'v       nop', '        .bend', '        lda blk.w'], 6],
   ['acme', 'a macro that calls itself without end', ['!macro r .n {', '        +r .n', '}', '        +r 1'], 5],
   ['acme', 'macros written out to more lines than the import takes', ['!macro a0 {', '        nop', '}',
     ...Array.from({ length: 16 }, (_, k) => [`!macro a${k + 1} {`, `        +a${k}`, `        +a${k}`, '}']).flat(), '        +a16'], 69],
@@ -751,7 +775,10 @@ test('the messages say what is not read, in the words of the source', () => {
     [' .cpu "6502"\nm .macro\n .text "\\1"\n .endm', 'Line 3: a macro parameter stands inside a text or a name; a macro\'s blocks put parameters into operands only.'],
     [' .cpu "6502"\nm .macro\n lda \\1\n .endm\n #m #5', 'Line 5: the argument #5 of the macro m cannot be given to its blocks as the assembler reads it.'],
     [' .cpu "6502"\nm .macro a="x,y"\n .endm', 'Line 2: .macro is not read by the import.'],
-    [' .cpu "6502"\nm .macro\n .word \\1\n .endm\nx m *', 'Line 5: the argument * of the macro m cannot be given to its blocks as the assembler reads it.'],
+    [' .cpu "6502"\nm .macro\n .word \\1\n .endm\nx m *', 'Line 5: the argument * of the macro m cannot be given to its blocks as the assembler reads it.'],    // a name given another value, as ACME's !set and 64tass's .var may: also on a loop's second pass
+    ['!set c = 1\n lda #c\n!set c = c + 1', 'Line 3: c gets a second value, which the blocks cannot hold (a name has one value in them).'],
+    ['!for i, 0, 1 {\n!set c = i * 2\n}', 'Line 2: c gets a second value, which the blocks cannot hold (a name has one value in them).'],
+    [' .cpu "6502"\n .for i = 0, i < 2, i += 1\nc .var i\n .next', 'Line 3: c gets a second value, which the blocks cannot hold (a name has one value in them).'],
   ];
   for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
   // a macro called by its bare name keeps its line as written where it is not read
@@ -835,6 +862,12 @@ const FORMS = [
     ['        jsr clr', '        !src "macros.asm"', '        lda ZP', '        sta ZP+1']],
   ['acme', ACME_PLAIN, 'an included file that includes another, and the same file twice', { 'a.asm': '!source "b.asm"\nA = 1\n', 'b.asm': '        !byte B\nB = 2\n' },
     ['        !source "a.asm"', '        lda #A+B', '        !src "b.asm"']],
+  // acme reads every file beside the source; 64tass reads a file beside the file whose line includes it
+  ['acme', ACME_PLAIN, 'a file in a folder that includes another of that folder', { 'lib/a.a': '        !src "lib/b.a"\nsub     lda #K\n        rts\n', 'lib/b.a': 'K = 7\n' },
+    ['        jsr sub', '        !src "lib/a.a"']],
+  ['64tass', TASS_PLAIN, 'a file in a folder that includes another and a binary file beside it', {
+    'lib/a.s': '        .include "b.s"\n        .include "../top.s"\nsub     lda #K\n        rts\n        .binary "d.bin"\n', 'lib/b.s': 'K = 7\n', 'top.s': 'L = 8\n', 'lib/d.bin': [0x58, 0x59] },
+    ['        jsr sub', '        .include "lib/a.s"', '        ldx #L']],
   ['64tass', TASS_PLAIN, 'a procedure from a library file', { 'lib.s': 'border  .proc\n        inc $d020\n        rts\n        .pend\nzp = $fb\n' },
     ['        jsr border', '        lda zp', '        .include "lib.s"']],
   ['64tass', TASS_PLAIN, 'a macro of a library file called by its bare name', { 'lib.s': 'zp = $fb\nclear   .macro\n        lda #0\n        sta \\1\n        .endm\n' },
@@ -869,10 +902,13 @@ const FORMS = [
   ['acme', ACME_PLAIN, 'a definition followed by statements after colons', {}, ['        ldx #0', 'ptr = * + 1: lda $1234,x', '        inc ptr', 'two = 2: nop: nop', '        lda #two']],
 ];
 
-test('forms most real sources hold import and build to the bytes their assembler makes with the row\'s command line', (t) => {
+test('forms most real sources hold import and build to the bytes their assembler makes with the row\'s command line', async (t) => {
   for (const [tool, flags, idiom, files, lines] of FORMS) {
     if (!TOOLS[tool].present()) { t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`); continue; }
     const source = `${origin(tool)}\n${lines.join('\n')}\n`;
+    // the host is asked for the source files by the names the reading knows them by
+    const asked = await readSourceIncludes(source, '/work/main.asm', () => (name) => (typeof files[name] === 'string' ? { text: files[name] } : { error: 'not there' }));
+    assert.deepEqual([...asked.keys()].sort(), Object.keys(files).filter((f) => typeof files[f] === 'string').sort(), idiom);
     const want = theirs(tool, source, files, flags);
     assert.ok(want, `${tool} ${flags.join(' ')} refuses the idiom "${idiom}"`);
     const r = ours(source, files);
