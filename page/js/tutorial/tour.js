@@ -442,10 +442,7 @@ async function measure(step, serial) {
     _tourBindTargetAdvance(step);
     return;
   }
-  // the target never came: no element is lit for a step that is not about it, and
-  // the card moves to the middle, where its buttons carry the tour on
-  hideSpotlight();
-  _tourCenterCard(elements().card);
+  // the target never came: the step is left with the card's buttons where they stand
 }
 
 async function waitAndMeasure(step, serial) {

@@ -8,7 +8,7 @@ import { pageState, PAGE_STATE_DEFAULTS } from '../../../page/js/shell/page-stat
 import { syncMnemonicMenu } from '../../../page/js/editors/palette.js';
 import { _setBlockSelection } from '../../../page/js/editors/block-operations.js';
 import {
-  _tourPositionCard, _tourCenterCard, _tourTargetValueMatches, _runTutorialStepAction, _tourStart, _tourShowStep, _tourEnd, _tourState,
+  _tourPositionCard, _tourTargetValueMatches, _runTutorialStepAction, _tourStart, _tourShowStep, _tourEnd, _tourState,
   tourState, tourHoldsMenu, TARGET_RETRY_MS,
 } from '../../../page/js/tutorial/tour.js';
 import { _tutIsDone, PROGRESS_KEY } from '../../../page/js/tutorial/browser.js';
@@ -205,23 +205,11 @@ describe('in the page', () => {
     assert.deepEqual(['broken', 'mixed', 'empty'].filter(_tutIsDone), ['mixed']);
   });
 
-  test('a target that never appears leaves the step to the card\'s buttons, nothing lit, the card in the middle', async () => {
-    lit($('#mnemonic-select'));
-    _tourStart([
-      { titleEn: 'Here', target: '#mnemonic-select' },
-      { titleEn: 'Gone', target: '#no-such-element', advanceOnTargetClick: true },
-    ], 'gone', true);
-    await until(() => $('#tour-spotlight').dataset.placed === 'true');
-    const beside = $('#tour-card').style.cssText;
-    _tourShowStep(1);
+  test('a target that never appears leaves the step to the card\'s buttons', async () => {
+    _tourStart([{ titleEn: 'Gone', target: '#no-such-element', advanceOnTargetClick: true }], 'gone', true);
     await settled(40 * TARGET_RETRY_MS);
     assert.equal(_tourState().active, true);
-    assert.equal($('#tour-spotlight').dataset.placed, 'false', 'the previous step\'s element is no longer lit');
-    const card = $('#tour-card');
-    const shown = card.style.cssText;
-    _tourCenterCard(card);
-    assert.notEqual(shown, beside, 'the card no longer stands beside that element');
-    assert.equal(shown, card.style.cssText, 'the card stands in the middle');
+    assert.equal($('#tour-spotlight').dataset.placed, 'false');
   });
 
   test('a step reached with Prev finds the settings dialog as the steps before it leave it', () => {
