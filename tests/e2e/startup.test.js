@@ -215,9 +215,33 @@ test('the number base, sample, memory list and output view chosen in the window 
     const { numberBase, sample, memoryPanelOpen, outputMode } = config().uiSettings;
     assert.deepEqual({ numberBase, sample, memoryPanelOpen, outputMode }, chosen, 'the host keeps what the user chose');
   }, runningApp());
-  await inApp(async (driver) => {
+  const driver = await pastSplash();
+  try {
     await driver.nextFrames();
     writeFileSync(join(artifacts, 'startup-view-settings-restored.png'), await driver.screenshot());
     assert.deepEqual(await driver.exec(shown), { ...chosen, tabs: 1 });
-  });
+  } catch (e) {
+    await driver.stop();
+    throw e;
+  }
+  keepRunning(driver);
+});
+
+test('a saved disassembly width wider than the window leaves the text editor in view', async () => {
+  const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+  mkdirSync(artifacts, { recursive: true });
+  await inApp(async (driver) => {
+    // the settings file as a hand edit left it; the page reads the host's copy when it loads
+    const saved = config();
+    saved.uiSettings = { ...saved.uiSettings, expertMode: true, expertDisasmVisible: true, expertDisasmWidth: 1e7 };
+    writeFileSync(join(home.configDir, 'config.json'), JSON.stringify(saved));
+    await driver.navigate();
+    await driver.passSplash(READY_MS);
+    await driver.nextFrames();
+    writeFileSync(join(artifacts, 'startup-wide-disassembly-restored.png'), await driver.screenshot());
+    const widths = await driver.exec(`const width = (css) => document.querySelector(css).getBoundingClientRect().width;
+      return { editor: width('.expert-main'), pane: width('#expert-disasm-pane'), window: innerWidth };`);
+    assert.ok(widths.editor >= 300, JSON.stringify(widths));
+    assert.ok(widths.pane <= 0.6 * widths.window, JSON.stringify(widths));
+  }, runningApp());
 });

@@ -111,3 +111,28 @@ test('the application tour started from the Orvane editor shows the block editor
   await driver.waitFor(`${STATE}.then((s) => !s.active)`);
   assert.deepEqual(driver.consoleErrors(), []);
 });
+
+test('the settings tour walked back with Prev: the dialog is open for the steps inside it and closed before them', async () => {
+  const { driver } = app;
+  const targets = TOURS['setup-emulators-tour'];
+  const settingsOpen = 'return document.getElementById("hardware-settings-dialog").open';
+  await openLesson(driver, 'setup-emulators-tour');
+  for (let step = 1; step < targets.length; step += 1) {
+    await driver.pointerClick('#tour-next');
+    await atStep(driver, step);
+    if (targets[step]) await litFrame(driver, targets[step]);
+  }
+  assert.equal(await driver.exec(settingsOpen), false, 'the last step closes the settings');
+  for (let step = targets.length - 2; step >= 1; step -= 1) {
+    await driver.pointerClick('#tour-prev');
+    await atStep(driver, step);
+    const label = `back at step ${step + 1}`;
+    assert.equal(await driver.exec(settingsOpen), step >= 3, label);
+    const frame = await litFrame(driver, targets[step]);
+    assert.ok(frame?.fits, `${label}: lit frame ${JSON.stringify(frame)}`);
+    if (step === 5) await shot(driver, 'tour-setup-emulators-tour-back-6');
+  }
+  await driver.pointerClick('#tour-skip');
+  await driver.waitFor(`${STATE}.then((s) => !s.active)`);
+  assert.deepEqual(driver.consoleErrors(), []);
+});

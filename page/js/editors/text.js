@@ -18,6 +18,7 @@ import {
   setExpertMode, _updateEditorModeIndicator, _updateWorkingFolderButtonTooltip, setupEditorModes,
 } from './modes.js';
 import { applyExpertPaneSettings, setupTextToolbar } from './text-toolbar.js';
+import { textDisasmWidth } from '../text/pane-limits.js';
 import { _expertRenderProjectTree } from '../docs/projects.js';
 import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsmFromPath, resetAsmFiles } from './asm-files.js';
 import { _expertDrawMinimap } from '../views/minimap-panes.js';
@@ -52,7 +53,11 @@ function applyPaneRules(captured) {
     }
   }
   if (isFiniteNumber(captured.expertDisasmWidth) && captured.expertDisasmWidth !== 0) {
-    pageState.editorSettings.expertDisasmWidth = captured.expertDisasmWidth;
+    // held within the limits a drag keeps: a stored width wider than the window
+    // would squeeze the editor beside it out of sight
+    pageState.editorSettings.expertDisasmWidth = textDisasmWidth({
+      startWidth: captured.expertDisasmWidth, startX: 0, x: 0, windowWidth: globalThis.window?.innerWidth ?? 1280,
+    });
   }
   for (const [key, button] of PANES) {
     if (captured[key]) {

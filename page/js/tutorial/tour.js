@@ -53,6 +53,7 @@ const run = {
   unbind: null, // removes the listeners on the current step's target
   menuFrame: 0, // the frame that keeps the opened menu in its tour look
   placeFrame: 0, // the one re-placement asked for in this frame
+  settingsOpened: false, // the settings dialog is open because a step opened it
 };
 
 const raf = (fn) => (globalThis.requestAnimationFrame ?? ((f) => setTimeout(f, 16)))(fn);
@@ -289,14 +290,41 @@ function openSettingsForTour() {
   }, RESTACK_AGAIN_MS);
 }
 
+function closeSettingsForTour() {
+  const dialog = settingsDialog();
+  if (dialog?.open) dialog.close();
+  run.settingsOpened = false;
+}
+
+const SETTINGS_ACTIONS = { 'open-settings-dialog': true, 'close-settings-dialog': false };
+
 const ACTIONS = {
   'prepare-guided-color-text': prepareFirstLesson,
-  'open-settings-dialog': openSettingsForTour,
-  'close-settings-dialog': () => {
-    const dialog = settingsDialog();
-    if (dialog?.open) dialog.close();
+  'open-settings-dialog': () => {
+    openSettingsForTour();
+    run.settingsOpened = true;
   },
+  'close-settings-dialog': closeSettingsForTour,
 };
+
+/**
+ * A step reached out of order (with Prev) finds the settings dialog as the steps
+ * before it leave it in order: open after a step that opens it, else not held open.
+ */
+function settingsAsInOrder(index) {
+  const steps = tour._tourSteps;
+  if (Object.hasOwn(SETTINGS_ACTIONS, steps[index].onEnterActionId ?? '')) return;
+  let wanted = false;
+  for (let i = index - 1; i >= 0; i -= 1) {
+    const id = steps[i].onEnterActionId ?? '';
+    if (Object.hasOwn(SETTINGS_ACTIONS, id)) {
+      wanted = SETTINGS_ACTIONS[id];
+      break;
+    }
+  }
+  if (wanted && !settingsDialog()?.open) ACTIONS['open-settings-dialog']();
+  else if (!wanted && run.settingsOpened) closeSettingsForTour();
+}
 
 /** Runs a step's action; an unknown name does nothing. */
 export function _runTutorialStepAction(actionId) {
@@ -439,6 +467,7 @@ export function _tourShowStep(index) {
   const serial = run.serial;
   unbindTarget();
   tour._tourCurrentStep = index;
+  settingsAsInOrder(index);
   if (step.onEnterActionId) _runTutorialStepAction(step.onEnterActionId);
   fillCard(step, index);
   sampleGroup()?.classList.remove('tour-sample-highlight');
@@ -476,6 +505,7 @@ export function _tourStart(steps, lessonId, interactive = false) {
     _tourAllowOverlayClose: true,
     _tourPreparedLessonId: null,
   });
+  run.settingsOpened = false;
   const { overlay, spotlight, card } = elements();
   if (overlay) overlay.dataset.interactive = String(tour._tourInteractiveMode);
   hideSpotlight();

@@ -217,6 +217,21 @@ describe('editor modes in the record', () => {
     assert.equal(page.document.getElementById('expert-disasm-btn').getAttribute('aria-pressed'), 'true');
     assert.equal(page.document.getElementById('expert-autocomplete-btn').getAttribute('aria-pressed'), 'false');
   });
+
+  test('a stored disassembly width outside what a drag allows is held within the window', async () => {
+    for (const [width, want] of [[1e7, 0.6 * 1000], [5, 180], [-400, 180], [500, 500]]) {
+      open({ expertMode: true, expertDisasmVisible: true, expertDisasmWidth: width });
+      page.window.innerWidth = 1000;
+      modeHooks([]);
+      await applySavedUiSettings();
+      assert.equal(stored().expertDisasmWidth, want, `stored ${width}`);
+      page.restore();
+      page = null;
+      resetHooks();
+      resetPageState();
+      freshAreas();
+    }
+  });
 });
 
 describe('the host copy', () => {

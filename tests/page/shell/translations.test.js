@@ -87,6 +87,19 @@ describe('translation table', () => {
     }
   });
 
+  test('no language leaves an English phrase as it is', () => {
+    // texts of two or more longer words that read the same in the language itself
+    const sameInLanguage = new Set(['es:macroVar', 'de:colTypeSprite', 'de:labelOptional']);
+    const phrase = (text) => (text.replace(/\{[^}]*\}/g, '').match(/[A-Za-z]{4,}/g) ?? []).length >= 2;
+    const en = Object.fromEntries(entries('en').map(([path, , text]) => [path, text]));
+    for (const lang of LANGS.filter((l) => l !== 'en')) {
+      const bad = entries(lang)
+        .filter(([path, , text]) => text === en[path] && phrase(text) && !sameInLanguage.has(`${lang}:${path}`))
+        .map(([path]) => path);
+      assert.deepEqual(bad, [], lang);
+    }
+  });
+
   test('holds every key the interface needs', () => {
     const required = readFileSync(new URL('./required-keys.txt', import.meta.url), 'utf8').split('\n').filter(Boolean);
     assert.deepEqual(required.filter((k) => !Object.hasOwn(table.en, k)), []);

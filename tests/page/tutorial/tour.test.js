@@ -212,6 +212,25 @@ describe('in the page', () => {
     assert.equal($('#tour-spotlight').dataset.placed, 'false');
   });
 
+  test('a step reached with Prev finds the settings dialog as the steps before it leave it', () => {
+    const dialog = $('#hardware-settings-dialog');
+    _tourStart([
+      { titleEn: 'Start' },
+      { titleEn: 'Open', target: '#choose-vice', onEnterActionId: 'open-settings-dialog' },
+      { titleEn: 'Inside', target: '#vice-path' },
+      { titleEn: 'Close', onEnterActionId: 'close-settings-dialog' },
+    ], 'settings');
+    const openAt = (index) => {
+      _tourShowStep(index);
+      return dialog.open;
+    };
+    // in order, then back from the end to the start
+    assert.deepEqual([0, 1, 2, 3, 2, 1, 0].map(openAt), [false, true, true, false, true, true, false]);
+    // a dialog the user opened is no step's to close
+    dialog.showModal();
+    assert.equal(openAt(0), true);
+  });
+
   test('a step that opens the menu holds it until a later step', async () => {
     const menu = $('#control-menu');
     _tourStart([{ titleEn: 'Menu', target: '#sample-programs-group', openMenu: true }, { titleEn: 'After' }], 'menu');
