@@ -186,14 +186,23 @@ test('find: Ctrl+F, Enter, Shift+Enter and Escape', async () => {
   assert.equal(await source(), 'lda one\nnop\nLDA two\nlda.three');
 });
 
-test('a gutter click toggles a breakpoint', async () => {
+test('a gutter click toggles a breakpoint, which stays on its line when a line is typed above it', async () => {
   await session.ed.startWith('* = $C000\n    nop\n    rts');
   await session.ed.click('#expert-breakpoints-btn');
   await session.ed.frames();
   await session.ed.click('#expert-line-numbers-inner .bp-toggle:nth-of-type(2)');
   assert.deepEqual(await exec('return window.__te._expertGetBreakpointLines()'), [1]);
   assert.equal(await exec('return document.querySelector(".bp-active").textContent'), '2');
-  await session.ed.click('#expert-line-numbers-inner .bp-toggle:nth-of-type(2)');
+  // a line typed above it (the caret back in the text, at the end of the first line): the breakpoint
+  // stays on the NOP, now the third line
+  await exec("const f = document.getElementById('expert-editor'); f.focus(); f.setSelectionRange(9, 9); return true");
+  await keys(`${K.enter}    inx`);
+  await session.ed.frames();
+  assert.equal(await source(), '* = $C000\n    inx\n    nop\n    rts');
+  assert.deepEqual(await exec('return window.__te._expertGetBreakpointLines()'), [2]);
+  assert.equal(await exec('return document.querySelector(".bp-active").textContent'), '3');
+  await session.ed.shot('breakpoint-follows-its-line');
+  await session.ed.click('#expert-line-numbers-inner .bp-toggle:nth-of-type(3)');
   assert.deepEqual(await exec('return window.__te._expertGetBreakpointLines()'), []);
 });
 
