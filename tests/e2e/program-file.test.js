@@ -24,7 +24,7 @@ mkdirSync(work, { recursive: true });
 mkdirSync(home.configDir, { recursive: true });
 writeFileSync(join(home.configDir, 'config.json'), JSON.stringify({ workingFolder: out }));
 const dialogs = join(home.root, 'dialogs.json');
-writeFileSync(dialogs, JSON.stringify([file, file, mixed['lib.nq'], mixed['game.json'], mixed['game.nq'], mixed['tool.json'], mixed['tool.nq'],
+writeFileSync(dialogs, JSON.stringify([file, file, file, mixed['lib.nq'], mixed['game.json'], mixed['game.nq'], mixed['tool.json'], mixed['tool.nq'],
   mixed['orig.nq'], mixed['copy.nq']].map((choose) => ({ choose }))));
 const app = shareOneApp(home, { QUORVEL_TEST_DIALOGS: dialogs });
 
@@ -105,6 +105,22 @@ test('save, edit, undo, redo, save, close and open give back the same program', 
   await driver.waitFor(statusIs(`Program saved: ${file}`));
   assert.equal(readFileSync(file, 'utf8'), second, 'saving the loaded document writes the same bytes');
   assert.ok(existsSync(file));
+
+  // the file opened again from a new tab: its tab is shown, and no second tab holds it to save over it
+  const tabNames = 'return [...document.querySelectorAll("#tab-strip .tab-item .tab-name")].map((n) => n.textContent)';
+  await driver.click('#tab-new-btn');
+  await driver.waitFor('return document.querySelectorAll("#tab-strip .tab-item").length === 2');
+  await menuEntry(driver, '#load-project');
+  await driver.waitFor('return document.querySelector("#tab-strip .tab-item--active") === document.querySelector("#tab-strip .tab-item")');
+  const names = await driver.exec(tabNames);
+  assert.equal(names.filter((n) => n.includes('demo')).length, 1, `one tab holds the file: ${names}`);
+  assert.deepEqual((await driver.execAsync(DOCUMENT)).blocks, redone.blocks);
+  // the empty tab closed again, as the cases below expect one tab
+  await driver.exec('document.querySelectorAll("#tab-strip .tab-item")[1].click(); return true');
+  await driver.waitFor('return document.querySelectorAll("#tab-strip .tab-item")[1].classList.contains("tab-item--active")');
+  await driver.nextFrames();
+  await driver.pointerClick('.tab-item--active .tab-close');
+  await driver.waitFor('return document.querySelectorAll("#tab-strip .tab-item").length === 1');
   assert.deepEqual(driver.consoleErrors(), []);
 });
 
